@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/AllpassCascade.h"
+
+namespace ombrel::dsp {
+
+// Runs one stereo block: channel 1 through cascade1, channel 2 through
+// cascade2, each filtered sample times the gain as it stands at that very
+// sample. Outputs are overwritten, never added to. Both inputs of a frame are
+// read before either output of that frame is written, so any output buffer
+// may alias any input buffer. A frame count of zero or less does nothing.
+void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
+                  const std::atomic<float>& gain, const float* const* inputs,
+                  float* const* outputs, std::int32_t sampleFrames);
+
+}  // namespace ombrel::dsp

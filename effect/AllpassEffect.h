@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/AllpassCascade.h"
+#include "vst2/ExtendedEffect.h"
+
+namespace ombrel::effect {
+
+// Ombrel Demo: each channel through its own all-pass cascade, then one gain.
+class AllpassEffect : public AudioEffectX {
+public:
+    static constexpr std::size_t kProgramNameSize = 32;
+
+    explicit AllpassEffect(audioMasterCallback audioMaster);
+    ~AllpassEffect() override;
+
+    void setParameter(std::int32_t index, float value) override;
+    float getParameter(std::int32_t index) override;
+    void process(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+    void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(std::int32_t index, char* label) override;
+    void getParameterDisplay(std::int32_t index, char* text) override;
+    void getParameterName(std::int32_t index, char* text) override;
+    VstPlugCategory getPlugCategory() override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    std::int32_t getVendorVersion() override;
+    std::int32_t getVstVersion() override;
+
+    void processBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
+
+private:
+    // Written by the host's parameter thread, read for every output sample on
+    // the audio thread; a plain relaxed atomic is all that is needed.
+    std::atomic<float> gain{1.0f};
+    static_assert(std::atomic<float>::is_always_lock_free);
+
+    char programName[kProgramNameSize];
+    dsp::AllpassCascade cascade1;
+    dsp::AllpassCascade cascade2;
+};
+
+}  // namespace ombrel::effect

@@ -1,0 +1,95 @@
+#include "effect/DecibelText.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/FloatingPointMode.h"
+
+namespace ombrel::effect {
+
+namespace {
+
+constexpr int kWidth = 8;
+
+// Exact powers of ten for the decimal places; pow() need not be exact.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+char digitOf(double x)
+{
+    return static_cast<char>('0' + static_cast<int>(std::fmod(x, 10.0)));
+}
+
+void writeFiniteText(float value, char* text)
+{
+    double v = value;
+    int count = 0;
+    const bool negative = v < 0.0;
+    if (negative) {
+        v = -v;
+        count = 1;
+    }
+
+    // Integer text, built backwards from its terminator.
+    char integerText[kWidth + 2];
+    char* p = integerText + sizeof integerText;
+    *--p = '\0';
+    *--p = '.';
+    double integerPart = std::floor(v);
+    *--p = digitOf(integerPart);
+    count += 2;
+    integerPart = integerPart / 10.0;
+    while (integerPart >= 1.0 && count < kWidth) {
+        *--p = digitOf(integerPart);
+        ++count;
+        integerPart = integerPart / 10.0;
+    }
+    if (negative)
+        *--p = '-';
+    std::memcpy(text, p, static_cast<std::size_t>(integerText + sizeof integerText - p));
+
+    if (count >= kWidth)
+        return;
+
+    const int places = kWidth - count;
+    double fraction = std::fmod(v, 1.0) * kPowersOfTen[places];
+    char fractionText[kWidth + 1];
+    char* f = fractionText + places + 1;
+    *--f = '\0';
+    for (int i = 0; i < places; ++i) {
+        if (fraction <= 0.0) {
+            *--f = '0';
+        } else {
+            *--f = digitOf(fraction);
+            fraction = fraction / 10.0;
+        }
+    }
+    std::memcpy(text + count, fractionText, static_cast<std::size_t>(places) + 1);
+}
+
+}  // namespace
+
+void float2string(float value, char* text)
+{
+    const dsp::DefaultFloatingPointMode ieeeMode;
+    if (std::isnan(value))
+        std::memcpy(text, "nan", 4);
+    else if (std::isinf(value))
+        std::memcpy(text, value > 0 ? "+oo" : "-oo", 4);
+    else
+        writeFiniteText(value, text);
+}
+
+void dB2string(float value, char* text)
+{
+    // Under denormals-are-zero a tiny level would compare equal to zero.
+    const dsp::DefaultFloatingPointMode ieeeMode;
+    if (value <= 0.0f) {
+        std::memcpy(text, "-oo", 4);
+        return;
+    }
+    const float logarithm = static_cast<float>(std::log10(static_cast<double>(value)));
+    const float decibels = static_cast<float>(static_cast<double>(logarithm) * 20.0);
+    float2string(decibels, text);
+}
+
+}  // namespace ombrel::effect

@@ -1,0 +1,22 @@
+// The module's one export. A host calls `main` once for every instance it
+// wants and reaches that instance only through the record it gets back.
+
+#include <new>
+
+#include "effect/AllpassEffect.h"
+#include "vst2/Opcodes.h"
+
+// A C++ function may not be called `main` unless it returns int, so the
+// entry has a name of its own and takes `main` as its symbol.
+extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster) __asm__("main");
+
+extern "C" __attribute__((visibility("default"))) AEffect* ombrelPluginMain(
+    audioMasterCallback audioMaster)
+{
+    if (!audioMaster)
+        return nullptr;
+    if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    auto* effect = new (std::nothrow) ombrel::effect::AllpassEffect(audioMaster);
+    return effect ? effect->getAeffect() : nullptr;
+}

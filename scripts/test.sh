@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds with g++ and clang (warnings are errors) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+for preset in release clang; do
+  echo "== $preset"
+  cmake --preset "$preset" -DOMBREL_WERROR=ON
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done

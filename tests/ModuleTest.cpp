@@ -1,0 +1,413 @@
+// Drives the built module the way a host does: dlopen, `main`, the record.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vst2/EffectRecord.h"
+#include "vst2/Opcodes.h"
+
+namespace {
+
+using PluginMain = AEffect* (*)(audioMasterCallback);
+
+struct HostCall {
+    AEffect* effect;
+    std::int32_t opcode, index;
+    std::intptr_t value;
+    void* ptr;
+    float opt;
+};
+
+std::vector<HostCall> hostCalls;
+std::intptr_t versionAnswer = 2400;
+
+std::intptr_t recordingHost(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                            std::intptr_t value, void* ptr, float opt)
+{
+    hostCalls.push_back({effect, opcode, index, value, ptr, opt});
+    return opcode == audioMasterVersion ? versionAnswer : 0;
+}
+
+class Module : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        handle = dlopen(OMBREL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "main"));
+        ASSERT_NE(pluginMain, nullptr);
+    }
+    static void TearDownTestSuite() { dlclose(handle); }
+
+    void SetUp() override
+    {
+        hostCalls.clear();
+        versionAnswer = 2400;
+    }
+    void TearDown() override
+    {
+        while (!open.empty())
+            close(open.back());
+    }
+
+    AEffect* create()
+    {
+        AEffect* e = pluginMain(recordingHost);
+        EXPECT_NE(e, nullptr);
+        open.push_back(e);
+        return e;
+    }
+    static std::intptr_t dispatch(AEffect* e, std::int32_t opcode, std::int32_t index = 0,
+                                  std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    void close(AEffect* e)
+    {
+        EXPECT_EQ(dispatch(e, effClose), 1);
+        std::erase(open, e);
+    }
+    static std::string text(AEffect* e, std::int32_t opcode, std::int32_t index = 0)
+    {
+        char buffer[128];
+        std::memset(buffer, 0, sizeof buffer);
+        dispatch(e, opcode, index, 0, buffer);
+        return buffer;
+    }
+    static std::vector<float> renderLeft(AEffect* e, std::vector<float> signal)
+    {
+        std::vector<float> right = signal;
+        float* buffers[] = {signal.data(), right.data()};
+        e->processReplacing(e, buffers, buffers, static_cast<std::int32_t>(signal.size()));
+        return signal;
+    }
+
+    static inline void* handle = nullptr;
+    static inline PluginMain pluginMain = nullptr;
+    std::vector<AEffect*> open;
+};
+
+constexpr unsigned char kUntouched = 0xA5;
+
+struct OpcodeRow {
+    std::int32_t opcode;
+    std::intptr_t answer;
+    std::optional<std::string> written;  // none: the buffer at ptr stays untouched
+    std::int32_t index = 0;
+    std::intptr_t value = 0;
+};
+
+}  // namespace
+
+TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
+{
+    for (std::intptr_t answer : {1, 2300, 2400, -1, -2147483647}) {
+        hostCalls.clear();
+        versionAnswer = answer;
+        AEffect* e = create();
+        ASSERT_NE(e, nullptr) << answer;
+        ASSERT_EQ(hostCalls.size(), 1u);
+        const HostCall& call = hostCalls[0];
+        EXPECT_EQ(call.effect, nullptr);
+        EXPECT_EQ(call.opcode, audioMasterVersion);
+        EXPECT_EQ(call.index, 0);
+        EXPECT_EQ(call.value, 0);
+        EXPECT_EQ(call.ptr, nullptr);
+        EXPECT_EQ(call.opt, 0.0f);
+    }
+    hostCalls.clear();
+    versionAnswer = 0;
+    EXPECT_EQ(pluginMain(recordingHost), nullptr);
+    EXPECT_EQ(hostCalls.size(), 1u);
+    EXPECT_EQ(pluginMain(nullptr), nullptr);
+}
+
+TEST_F(Module, FreshRecordHoldsTheIdentity)
+{
+    AEffect* e = create();
+    EXPECT_EQ(e->magic, 0x56737450);
+    EXPECT_NE(e->dispatcher, nullptr);
+    EXPECT_NE(e->process, nullptr);
+    EXPECT_NE(e->processReplacing, nullptr);
+    EXPECT_NE(e->setParameter, nullptr);
+    EXPECT_NE(e->getParameter, nullptr);
+    EXPECT_EQ(e->numPrograms, 1);
+    EXPECT_EQ(e->numParams, 1);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->flags, 0x18);
+    EXPECT_EQ(e->resvd1, 0);
+    EXPECT_EQ(e->resvd2, 0);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(e->realQualities, 0);
+    EXPECT_EQ(e->offQualities, 0);
+    EXPECT_EQ(e->ioRatio, 1.0f);
+    EXPECT_NE(e->object, nullptr);
+    EXPECT_EQ(e->user, nullptr);
+    EXPECT_EQ(e->uniqueID, 0x4F6D626C);
+    EXPECT_EQ(e->version, 1);
+    for (char byte : e->future)
+        EXPECT_EQ(byte, 0);
+    // The record lives inside the object it links to.
+    const auto* object = static_cast<const char*>(e->object);
+    const auto* record = reinterpret_cast<const char*>(e);
+    EXPECT_TRUE(record >= object && record < object + 4096);
+}
+
+TEST_F(Module, EveryOpcodeAnswersAndWritesAsAHostExpects)
+{
+    const std::vector<OpcodeRow> rows = {
+        {effOpen, 0, {}},
+        {effSetProgram, 0, {}},
+        {effGetProgram, 0, {}},
+        {effSetProgramName, 0, {}},
+        {effGetProgramName, 0, "Default"},
+        {effGetParamLabel, 0, "dB"},
+        {effGetParamDisplay, 0, "0.000000"},
+        {effGetParamName, 0, "Gain", 5},
+        {effGetVu, 0, {}},
+        {effSetSampleRate, 0, {}},
+        {effSetBlockSize, 0, {}, 0, 512},
+        {effMainsChanged, 0, {}, 0, 1},
+        {effEditGetRect, 0, {}},
+        {effEditOpen, 0, {}},
+        {effEditClose, 0, {}},
+        {effEditDraw, 0, {}},
+        {effEditMouse, 0, {}},
+        {effEditKey, 0, {}},
+        {effEditIdle, 0, {}},
+        {effEditTop, 0, {}},
+        {effEditSleep, 0, {}},
+        {effIdentify, 0x4E764566, {}},
+        {effGetChunk, 0, {}},
+        {effSetChunk, 0, {}},
+        {effProcessEvents, 0, {}},
+        {effCanBeAutomated, 1, {}},
+        {effCanBeAutomated, 1, {}, 17},
+        {effString2Parameter, 0, {}},
+        {effGetNumProgramCategories, 1, {}},
+        {effGetProgramNameIndexed, 0, {}},
+        {effCopyProgram, 0, {}},
+        {effConnectInput, 1, {}, 1, 0},
+        {effConnectOutput, 1, {}, 0, 1},
+        {effGetInputProperties, 0, {}},
+        {effGetOutputProperties, 0, {}},
+        {effGetPlugCategory, 1, {}},
+        {effGetCurrentPosition, 0, {}},
+        {effGetDestinationBuffer, 0, {}},
+        {effOfflineNotify, 0, {}},
+        {effOfflinePrepare, 0, {}},
+        {effOfflineRun, 0, {}},
+        {effProcessVarIo, 0, {}},
+        {effSetSpeakerArrangement, 0, {}},
+        {effSetBlockSizeAndSampleRate, 1, {}, 0, 256},
+        {effSetBypass, 0, {}, 0, 1},
+        {effGetEffectName, 1, "Ombrel Demo"},
+        {effGetErrorText, 0, {}},
+        {effGetVendorString, 1, "Ombrel Audio, www.ombrel.example"},
+        {effGetProductString, 1, "Ombrel Demo"},
+        {effGetVendorVersion, 1000, {}},
+        {effVendorSpecific, 0, {}},
+        {effCanDo, 0, {}},
+        {effGetTailSize, 0, {}},
+        {effIdle, 0, {}},
+        {effGetIcon, 0, {}},
+        {effSetViewPosition, 0, {}},
+        {effGetParameterProperties, 0, {}},
+        {effKeysRequired, 1, {}},
+        {effGetVstVersion, 2300, {}},
+        {effEditKeyDown, 0, {}},
+        {effEditKeyUp, 0, {}},
+        {effSetEditKnobMode, 0, {}},
+        {effGetMidiProgramName, 0, {}},
+        {effGetCurrentMidiProgram, -1, {}},
+        {effGetMidiProgramCategory, 0, {}},
+        {effHasMidiProgramsChanged, 0, {}},
+        {effGetMidiKeyName, 0, {}},
+        {effBeginSetProgram, 0, {}},
+        {effEndSetProgram, 0, {}},
+        {effShellGetNextPlugin, 0, {}},
+        {effStartProcess, 0, {}},
+        {effStopProcess, 0, {}},
+        {effSetTotalSampleToProcess, 256, {}, 0, 256},
+        {effSetTotalSampleToProcess, -1, {}, 0, -1},
+        {effSetPanLaw, 0, {}},
+        {effBeginLoadBank, 0, {}},
+        {effBeginLoadProgram, 0, {}},
+        {77, 0, {}},
+        {1000, 0, {}},
+        {-1, 0, {}},
+    };
+    for (const OpcodeRow& row : rows) {
+        SCOPED_TRACE("opcode " + std::to_string(row.opcode));
+        AEffect* e = create();
+        unsigned char buffer[256];
+        std::memset(buffer, kUntouched, sizeof buffer);
+        if (row.opcode == effCanDo)
+            buffer[0] = 0;  // the empty text
+        EXPECT_EQ(dispatch(e, row.opcode, row.index, row.value, buffer, 0.0f), row.answer);
+        std::size_t writtenLength = 0;
+        if (row.written) {
+            writtenLength = row.written->size() + 1;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), *row.written);
+        }
+        for (std::size_t i = writtenLength; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], row.opcode == effCanDo && i == 0 ? 0 : kUntouched) << "byte " << i;
+        close(e);
+    }
+}
+
+TEST_F(Module, TextRequestsWithoutABufferWriteNothingAndAnswerTheirRow)
+{
+    AEffect* e = create();
+    for (std::int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamLabel,
+                                effGetParamDisplay, effGetParamName, effCanDo})
+        EXPECT_EQ(dispatch(e, opcode), 0) << opcode;
+    EXPECT_EQ(dispatch(e, effGetEffectName), 0);
+    EXPECT_EQ(text(e, effGetProgramName), "Default");
+}
+
+TEST_F(Module, ProgramNumberFollowsTheSignedComparisonWithTheCount)
+{
+    AEffect* e = create();
+    dispatch(e, effSetProgram, 0, 0);
+    EXPECT_EQ(dispatch(e, effGetProgram), 0);
+    dispatch(e, effSetProgram, 0, 1);
+    EXPECT_EQ(dispatch(e, effGetProgram), 0);
+    dispatch(e, effSetProgram, 0, -1);
+    EXPECT_EQ(dispatch(e, effGetProgram), -1);
+    EXPECT_EQ(text(e, effGetProgramName), "Default");
+}
+
+TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo31)
+{
+    AEffect* e = create();
+    for (std::size_t length : {0, 1, 2, 8, 16, 23, 24, 30, 31, 32, 1000}) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i)
+            name += static_cast<char>(i % 2 ? 0xE9 : 'a' + i % 26);  // 8-bit bytes pass as they are
+        dispatch(e, effSetProgramName, 0, 0, name.data());
+        unsigned char buffer[64];
+        std::memset(buffer, kUntouched, sizeof buffer);
+        dispatch(e, effGetProgramName, 0, 0, buffer);
+        const std::size_t kept = std::min<std::size_t>(length, 31);
+        EXPECT_EQ(std::memcmp(buffer, name.data(), kept), 0) << length;
+        EXPECT_EQ(buffer[kept], 0) << length;
+        for (std::size_t i = kept + 1; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], kUntouched) << length;
+        EXPECT_EQ(dispatch(e, effGetProgramNameIndexed, 0, 0, buffer), 0);
+        EXPECT_EQ(buffer[kept + 1], kUntouched);
+    }
+}
+
+TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheStoreTakes)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<char*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    char* name = pages + page - 31;  // 31 bytes without a zero, then a guard page
+    std::memset(name, 'x', 31);
+    AEffect* e = create();
+    dispatch(e, effSetProgramName, 0, 0, name);
+    EXPECT_EQ(text(e, effGetProgramName), std::string(31, 'x'));
+    munmap(pages, 2 * page);
+}
+
+TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
+{
+    AEffect* e = create();
+    EXPECT_EQ(e->getParameter(e, 0), 1.0f);
+    EXPECT_EQ(e->getParameter(e, 99), 1.0f);
+    const struct {
+        std::int32_t index;
+        float value;
+        const char* display;
+    } cases[] = {
+        {0, 0.5f, "-6.02060"}, {3, 1.5f, "3.521825"}, {-1, -0.5f, "-oo"},
+        {1, 0.0f, "-oo"},      {7, 1.0f, "0.000000"}, {0, NAN, "nan"},
+        {0, INFINITY, "+oo"},
+    };
+    for (const auto& c : cases) {
+        e->setParameter(e, c.index, c.value);
+        const float stored = e->getParameter(e, 7);
+        EXPECT_EQ(std::memcmp(&stored, &c.value, sizeof stored), 0) << c.value;
+        EXPECT_EQ(text(e, effGetParamDisplay, c.index + 1), c.display);
+        EXPECT_EQ(text(e, effGetParamName, c.index), "Gain");
+        EXPECT_EQ(text(e, effGetParamLabel, c.index), "dB");
+    }
+    EXPECT_EQ(hostCalls.size(), 1u);  // no automation report, ever
+}
+
+TEST_F(Module, GainScalesTheFilteredSignalWithItsSign)
+{
+    std::vector<float> impulse(64, 0.0f);
+    impulse[0] = 1.0f;
+    AEffect* unity = create();
+    AEffect* inverted = create();
+    inverted->setParameter(inverted, 0, -0.5f);
+    const std::vector<float> a = renderLeft(unity, impulse), b = renderLeft(inverted, impulse);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(b[i], a[i] * -0.5f);
+}
+
+TEST_F(Module, ProcessEntriesAgreeAndInstancesAreIndependent)
+{
+    std::vector<float> signal(2000);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = std::sin(0.01f * static_cast<float>(i * i % 977));
+    AEffect* a = create();
+    AEffect* b = create();
+    AEffect* c = create();
+    dispatch(b, effSetProgramName, 0, 0, const_cast<char*>("Other"));
+    EXPECT_EQ(text(a, effGetProgramName), "Default");
+    renderLeft(b, signal);  // b's history must not reach a
+
+    std::vector<float> left = signal, right = signal, outLeft(2000, 0.25f), outRight(2000, 0.25f);
+    float* in[] = {left.data(), right.data()};
+    float* out[] = {outLeft.data(), outRight.data()};
+    a->process(a, in, out, 2000);
+    const std::vector<float> replaced = renderLeft(c, signal);
+    EXPECT_EQ(std::memcmp(outLeft.data(), replaced.data(), 2000 * sizeof(float)), 0);
+    close(b);
+    EXPECT_EQ(dispatch(a, effGetVendorVersion), 1000);
+}
+
+TEST_F(Module, SpeakerArrangementSlotsAreSetToNoneAndMissingOnesSkipped)
+{
+    AEffect* e = create();
+    void* input = &input;
+    void* output = &output;
+    EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&input),
+                       &output), 0);
+    EXPECT_EQ(input, nullptr);
+    EXPECT_EQ(output, nullptr);
+    output = &output;
+    EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, 0, &output), 0);
+    EXPECT_EQ(output, nullptr);
+    EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, 0, nullptr), 0);
+}
+
+TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstances)
+{
+    for (int i = 0; i < 20000; ++i) {
+        AEffect* e = pluginMain(recordingHost);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(dispatch(e, effClose), 1);
+    }
+    std::vector<AEffect*> live;
+    for (int i = 0; i < 500; ++i)
+        live.push_back(create());
+    for (std::size_t i = 1; i < live.size(); ++i)
+        ASSERT_NE(live[i], live[i - 1]);
+    EXPECT_EQ(hostCalls.size(), 20500u);
+}

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "SignalFixtures.h"
+#include "dsp/StereoBlock.h"
+
+using ombrel::dsp::AllpassCascade;
+using ombrel::dsp::processBlock;
+using ombrel::test::bitsOf;
+using ombrel::test::testSignal;
+
+namespace {
+
+struct StereoStream {
+    std::vector<float> left, right;
+    explicit StereoStream(std::size_t frames)
+        : left(testSignal(frames, 1)), right(testSignal(frames, 2)) {}
+};
+
+// The plain definition: per frame, both channels through their cascades,
+// then times the gain.
+void referenceRun(const StereoStream& in, float gain, std::vector<float>& outLeft,
+                  std::vector<float>& outRight)
+{
+    AllpassCascade c1, c2;
+    outLeft.resize(in.left.size());
+    outRight.resize(in.left.size());
+    for (std::size_t i = 0; i < in.left.size(); ++i) {
+        outLeft[i] = c1.processSample(in.left[i]) * gain;
+        outRight[i] = c2.processSample(in.right[i]) * gain;
+    }
+}
+
+// Runs the stream through processBlock in the given block lengths, cycling.
+void blockRun(const StereoStream& in, const std::vector<int>& lengths, float gainValue,
+              std::vector<float>& outLeft, std::vector<float>& outRight)
+{
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{gainValue};
+    const int frames = static_cast<int>(in.left.size());
+    outLeft.assign(frames, 0.5f);
+    outRight.assign(frames, 0.5f);
+    int position = 0;
+    for (std::size_t b = 0; position < frames; ++b) {
+        const int length = std::min(lengths[b % lengths.size()], frames - position);
+        const float* inputs[] = {in.left.data() + position, in.right.data() + position};
+        float* outputs[] = {outLeft.data() + position, outRight.data() + position};
+        processBlock(c1, c2, gain, inputs, outputs, length);
+        position += std::max(length, 0);
+    }
+}
+
+void expectSameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i])) << "frame " << i;
+}
+
+}  // namespace
+
+TEST(StereoBlock, AnySplitIntoBlocksGivesTheBitsOfThePlainDefinition)
+{
+    const StereoStream in(30000);
+    std::vector<float> refLeft, refRight;
+    referenceRun(in, 0.75f, refLeft, refRight);
+    const std::vector<std::vector<int>> splits = {
+        {30000}, {1}, {7}, {300}, {1, 7, 300, 0, -5, 4096}, {511, 2, 0, 1025}};
+    for (const auto& split : splits) {
+        std::vector<float> left, right;
+        blockRun(in, split, 0.75f, left, right);
+        expectSameBits(left, refLeft);
+        expectSameBits(right, refRight);
+    }
+}
+
+TEST(StereoBlock, EmptyAndNegativeFrameCountsTouchNothing)
+{
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{1.0f};
+    float in1[4] = {1, 2, 3, 4}, in2[4] = {1, 2, 3, 4};
+    float out1[4] = {9, 9, 9, 9}, out2[4] = {9, 9, 9, 9};
+    const float* inputs[] = {in1, in2};
+    float* outputs[] = {out1, out2};
+    for (int frames : {0, -5, -2147483647 - 1})
+        processBlock(c1, c2, gain, inputs, outputs, frames);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(out1[i] + out2[i], 18.0f);
+    EXPECT_EQ(c1.state(), AllpassCascade().state());
+    EXPECT_EQ(c2.state(), AllpassCascade().state());
+}
+
+TEST(StereoBlock, InPlaceAndCrossAliasedBuffersGiveTheSameResult)
+{
+    const StereoStream in(5000);
+    std::vector<float> refLeft, refRight;
+    referenceRun(in, 1.0f, refLeft, refRight);
+    const int frames = static_cast<int>(in.left.size());
+    std::atomic<float> gain{1.0f};
+
+    {  // in place
+        AllpassCascade c1, c2;
+        std::vector<float> left = in.left, right = in.right;
+        const float* inputs[] = {left.data(), right.data()};
+        float* outputs[] = {left.data(), right.data()};
+        processBlock(c1, c2, gain, inputs, outputs, frames);
+        expectSameBits(left, refLeft);
+        expectSameBits(right, refRight);
+    }
+    {  // output 1 written over input 2, output 2 over input 1
+        AllpassCascade c1, c2;
+        std::vector<float> a = in.left, b = in.right;
+        const float* inputs[] = {a.data(), b.data()};
+        float* outputs[] = {b.data(), a.data()};
+        processBlock(c1, c2, gain, inputs, outputs, frames);
+        expectSameBits(b, refLeft);
+        expectSameBits(a, refRight);
+    }
+    {  // one buffer for both inputs: both outputs identical
+        AllpassCascade c1, c2;
+        std::vector<float> mono = in.left, out1(frames), out2(frames);
+        const float* inputs[] = {mono.data(), mono.data()};
+        float* outputs[] = {out1.data(), out2.data()};
+        processBlock(c1, c2, gain, inputs, outputs, frames);
+        expectSameBits(out1, out2);
+        expectSameBits(out1, refLeft);
+    }
+}
+
+TEST(StereoBlock, ZeroGainGivesSignedZerosWhileTheCascadesRunOn)
+{
+    const StereoStream in(4000);
+    std::vector<float> refLeft, refRight;
+    referenceRun(in, 1.0f, refLeft, refRight);
+
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{0.0f};
+    std::vector<float> left(in.left.size()), right(in.left.size());
+    const int half = 2000;
+    const float* inputs[] = {in.left.data(), in.right.data()};
+    float* outputs[] = {left.data(), right.data()};
+    processBlock(c1, c2, gain, inputs, outputs, half);
+    for (int i = 0; i < half; ++i) {
+        ASSERT_EQ(left[i], 0.0f);
+        ASSERT_EQ(std::signbit(left[i]), std::signbit(refLeft[i])) << i;
+        ASSERT_EQ(std::signbit(right[i]), std::signbit(refRight[i])) << i;
+    }
+    gain = 1.0f;
+    const float* rest[] = {in.left.data() + half, in.right.data() + half};
+    float* restOut[] = {left.data() + half, right.data() + half};
+    processBlock(c1, c2, gain, rest, restOut, half);
+    for (int i = half; i < 2 * half; ++i) {
+        ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << i;
+        ASSERT_EQ(bitsOf(right[i]), bitsOf(refRight[i])) << i;
+    }
+}
+
+TEST(StereoBlock, NonFiniteInputStaysInItsChannel)
+{
+    const StereoStream in(3000);
+    std::vector<float> refLeft, refRight;
+    referenceRun(in, 1.0f, refLeft, refRight);
+    std::vector<float> left = in.left, right = in.right;
+    left[100] = std::nanf("");
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{1.0f};
+    const float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {left.data(), right.data()};
+    processBlock(c1, c2, gain, inputs, outputs, static_cast<int>(left.size()));
+    for (std::size_t i = 100; i < left.size(); ++i)
+        ASSERT_TRUE(std::isnan(left[i])) << i;
+    expectSameBits(right, refRight);
+}
+
+TEST(StereoBlock, OverflowingProductBecomesAnInfinityOfTheSameSign)
+{
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{2.0f};
+    float in1[1] = {3.4e38f}, in2[1] = {-3.4e38f}, out1[1], out2[1];
+    const float* inputs[] = {in1, in2};
+    float* outputs[] = {out1, out2};
+    processBlock(c1, c2, gain, inputs, outputs, 1);
+    EXPECT_EQ(out1[0], INFINITY);
+    EXPECT_EQ(out2[0], -INFINITY);
+}
+
+TEST(StereoBlock, HostFloatingPointModeChangesNoBitAndIsGivenBack)
+{
+    const StereoStream in(40000);  // sound, then silence through the float subnormals
+    std::vector<float> refLeft, refRight;
+    referenceRun(in, 0.5f, refLeft, refRight);
+
+    const unsigned ftz = 0x8000, daz = 0x0040, towardZero = 0x6000, up = 0x4000;
+    const unsigned saved = _mm_getcsr();
+    for (unsigned extra : {ftz, daz, towardZero, up, ftz | daz | towardZero}) {
+        const unsigned hostMode = 0x1F80 | extra;
+        _mm_setcsr(hostMode);
+        std::vector<float> left, right;
+        blockRun(in, {256, 1, 1000}, 0.5f, left, right);
+        const unsigned after = _mm_getcsr();
+        _mm_setcsr(saved);
+
+        EXPECT_EQ(after & ~0x3Fu, hostMode) << std::hex << extra;  // sticky flags aside
+        expectSameBits(left, refLeft);
+        expectSameBits(right, refRight);
+    }
+}
+
+TEST(StereoBlock, SilenceAfterSoundEndsAtTheSubnormalFixedPointEvenUnderFlushToZero)
+{
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{1.0f};
+    std::vector<float> block(4096, 0.0f), out1(4096), out2(4096);
+    block[0] = 1.0f;
+    const float* inputs[] = {block.data(), block.data()};
+    float* outputs[] = {out1.data(), out2.data()};
+
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(0x1F80 | 0x8000 | 0x0040);
+    for (int b = 0; b < 100; ++b) {
+        processBlock(c1, c2, gain, inputs, outputs, 4096);
+        block[0] = 0.0f;
+    }
+    _mm_setcsr(saved);
+
+    for (double s : c1.state()) {
+        EXPECT_NE(s, 0.0);
+        EXPECT_LT(std::fabs(s), 1e-300);
+    }
+    for (float y : out1)
+        ASSERT_EQ(bitsOf(y), 0u);  // +0.0
+}
