@@ -2,9 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OMBREL_SANITIZER_ALLOCATOR 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OMBREL_SANITIZER_ALLOCATOR 1
+#endif
+#if OMBREL_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -96,6 +109,17 @@ protected:
 };
 
 constexpr unsigned char kUntouched = 0xA5;
+
+// Bytes the process holds on its heap, from the sanitizer's allocator where
+// one replaces the C library's.
+std::size_t heapInUse()
+{
+#if OMBREL_SANITIZER_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 struct OpcodeRow {
     std::int32_t opcode;
@@ -398,17 +422,40 @@ TEST_F(Module, SpeakerArrangementSlotsAreSetToNoneAndMissingOnesSkipped)
     EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, 0, nullptr), 0);
 }
 
-TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstances)
+TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
 {
-    for (int i = 0; i < 20000; ++i) {
-        AEffect* e = pluginMain(recordingHost);
-        ASSERT_NE(e, nullptr);
-        ASSERT_EQ(dispatch(e, effClose), 1);
+    hostCalls.reserve(1000);
+    open.reserve(1000);
+    std::vector<AEffect*> sorted;
+    sorted.reserve(1000);
+    // Four rounds of 25,000 open/close cycles and then 1,000 instances alive at
+    // once. The first round may leave the allocator's caches filled; after
+    // that, the heap must be back at the same size at the end of every round.
+    std::size_t steady = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 25000; ++i) {
+            AEffect* e = pluginMain(recordingHost);
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(hostCalls.size(), 1u);
+            hostCalls.clear();
+            ASSERT_EQ(dispatch(e, effClose), 1);
+        }
+
+        const std::size_t idle = heapInUse();
+        for (int i = 0; i < 1000; ++i)
+            create();
+        EXPECT_EQ(hostCalls.size(), 1000u);
+        hostCalls.clear();
+        sorted.assign(open.begin(), open.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        EXPECT_GE(heapInUse(), idle + 1000 * sizeof(AEffect));  // each has its own record
+        while (!open.empty())
+            close(open.back());
+
+        if (round == 0)
+            steady = heapInUse();
+        else
+            EXPECT_EQ(heapInUse(), steady) << "round " << round;
     }
-    std::vector<AEffect*> live;
-    for (int i = 0; i < 500; ++i)
-        live.push_back(create());
-    for (std::size_t i = 1; i < live.size(); ++i)
-        ASSERT_NE(live[i], live[i - 1]);
-    EXPECT_EQ(hostCalls.size(), 20500u);
 }
