@@ -111,14 +111,16 @@ protected:
 constexpr unsigned char kUntouched = 0xA5;
 
 // Bytes the process holds on its heap, from the sanitizer's allocator where
-// one replaces the C library's.
-std::size_t heapInUse()
+// one replaces the C library's; none where the allocator does not tell (as
+// under valgrind, which checks for leaks itself).
+std::optional<std::size_t> heapInUse()
 {
 #if OMBREL_SANITIZER_ALLOCATOR
-    return __sanitizer_get_current_allocated_bytes();
+    const std::size_t bytes = __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const std::size_t bytes = mallinfo2().uordblks;
 #endif
+    return bytes ? std::optional(bytes) : std::nullopt;
 }
 
 struct OpcodeRow {
@@ -431,7 +433,7 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
     // Four rounds of 25,000 open/close cycles and then 1,000 instances alive at
     // once. The first round may leave the allocator's caches filled; after
     // that, the heap must be back at the same size at the end of every round.
-    std::size_t steady = 0;
+    std::optional<std::size_t> steady;
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 25000; ++i) {
             AEffect* e = pluginMain(recordingHost);
@@ -441,7 +443,7 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
             ASSERT_EQ(dispatch(e, effClose), 1);
         }
 
-        const std::size_t idle = heapInUse();
+        const std::optional<std::size_t> idle = heapInUse();
         for (int i = 0; i < 1000; ++i)
             create();
         EXPECT_EQ(hostCalls.size(), 1000u);
@@ -449,7 +451,9 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
         sorted.assign(open.begin(), open.end());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-        EXPECT_GE(heapInUse(), idle + 1000 * sizeof(AEffect));  // each has its own record
+        if (idle) {  // each instance has its own record
+            EXPECT_GE(heapInUse().value_or(0), *idle + 1000 * sizeof(AEffect));
+        }
         while (!open.empty())
             close(open.back());
 
@@ -457,5 +461,30 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
             steady = heapInUse();
         else
             EXPECT_EQ(heapInUse(), steady) << "round " << round;
+    }
+}
+
+// Hosts that scan for plug-ins load and unload a module many times. The C
+// library keeps a few hundred bytes of its own bookkeeping over the first
+// rounds; anything the module left behind would cost tens of kilobytes a round.
+TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
+{
+    constexpr int kRounds = 16;
+    std::optional<std::size_t> first;
+    for (int round = 0; round < kRounds; ++round) {
+        void* handle = dlopen(OMBREL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "main"));
+        ASSERT_NE(pluginMain, nullptr);
+        AEffect* e = pluginMain(recordingHost);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
+        ASSERT_EQ(dlclose(handle), 0);
+        hostCalls.clear();
+        if (round == 0)
+            first = heapInUse();
+    }
+    if (first) {
+        EXPECT_LE(heapInUse().value_or(0), *first + 1024 * kRounds);
     }
 }
