@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
+  libclang-rt-14-dev llvm-14 valgrind
 )
 
 missing=()

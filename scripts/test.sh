@@ -11,3 +11,21 @@ for preset in release clang; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the thread tests under ThreadSanitizer.
+for preset in asan tsan; do
+  echo "== $preset"
+  cmake --preset "$preset" -DOMBREL_WERROR=ON
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
+
+echo "== valgrind: the module as shipped, with its own C++ runtime"
+valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
+  build/release/tests/ombrel_module_tests --gtest_brief=1
+
+echo "== fuzz"
+cmake --preset fuzz -DOMBREL_WERROR=ON
+cmake --build --preset fuzz
+bash scripts/fuzz.sh
