@@ -117,8 +117,10 @@ std::optional<std::size_t> heapInUse()
 {
 #if OMBREL_SANITIZER_ALLOCATOR
     const std::size_t bytes = __sanitizer_get_current_allocated_bytes();
-#else
+#elif defined(__GLIBC__)
     const std::size_t bytes = mallinfo2().uordblks;
+#else
+    const std::size_t bytes = 0;
 #endif
     return bytes ? std::optional(bytes) : std::nullopt;
 }
