@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/ombrel/AnalyzeCommand.h"
 #include "tools/ombrel/CompareCommand.h"
+#include "tools/ombrel/DemoCommand.h"
+#include "tools/ombrel/InfoCommand.h"
 #include "tools/ombrel/RenderCommand.h"
 #include "tools/ombrel/ToolError.h"
 
@@ -45,6 +48,9 @@ int main(int argc, char** argv)
     const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
         {"render", renderCommand},
         {"compare", compareCommand},
+        {"info", infoCommand},
+        {"analyze", analyzeCommand},
+        {"demo", demoCommand},
     };
     if (argc < 2) {
         std::fputs(kUsage, stderr);
