@@ -27,7 +27,7 @@ std::string slurp(const std::filesystem::path& path)
 
 }  // namespace
 
-ToolRun runOmbrel(const std::vector<std::string>& arguments)
+ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
 {
     const ScratchFolder streams;
     const std::string outPath = streams / "stdout", errPath = streams / "stderr";
@@ -36,6 +36,8 @@ ToolRun runOmbrel(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<std::string> words = {OMBREL_TOOL_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -51,6 +53,11 @@ ToolRun runOmbrel(const std::vector<std::string>& arguments)
     waitpid(child, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {code, slurp(outPath), slurp(errPath)};
+}
+
+std::string thirdPartyModule(const std::string& path)
+{
+    return std::filesystem::exists(path) ? path : std::string();
 }
 
 std::vector<float> Sound::channel(int index) const

@@ -13,8 +13,14 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the built `ombrel` with these arguments, capturing both streams.
-ToolRun runOmbrel(const std::vector<std::string>& arguments);
+// Runs the built `ombrel` with these arguments, capturing both streams,
+// in `folder` if one is given.
+ToolRun runOmbrel(const std::vector<std::string>& arguments,
+                  const std::filesystem::path& folder = {});
+
+// A third-party module from a Debian package; tests skip without it, but
+// not in CI, where scripts/install-deps.sh has installed it.
+std::string thirdPartyModule(const std::string& path);
 
 // Interleaved float frames and their layout, as libsndfile reads them.
 struct Sound {

@@ -5,6 +5,7 @@
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/HostCallback.h"
 #include "tools/ombrel/ModuleLocation.h"
+#include "tools/ombrel/ParameterSetting.h"
 #include "tools/ombrel/PluginInstance.h"
 #include "tools/ombrel/PluginModule.h"
 #include "tools/ombrel/PluginReport.h"
@@ -22,13 +23,17 @@ int infoCommand(const std::vector<std::string>& words)
 {
     const Arguments arguments(words, {.flags = {"json", "verbose"},
                                       .valued = {"plugin"},
-                                      .repeatable = {},
+                                      .repeatable = {"param"},
                                       .minPositional = 0,
                                       .maxPositional = 0});
     HostCallback::instance().setVerbose(arguments.has("verbose"));
+    std::vector<ParameterSetting> settings;
+    for (const std::string& text : arguments.values("param"))
+        settings.push_back(ParameterSetting::parse(text));
     const std::string path = moduleLocation(arguments.value("plugin"));
     const PluginModule module(path);
-    const PluginInstance plugin(module, kSampleRate, kBlockSize);
+    PluginInstance plugin(module, kSampleRate, kBlockSize);
+    applyParameters(plugin, settings);
     const PluginReport report = PluginReport::of(plugin, path);
     const std::string text = arguments.has("json") ? report.json() : report.text();
     std::fputs(text.c_str(), stdout);

@@ -5,7 +5,7 @@
 
 namespace ombrel::tool {
 
-// `ombrel info [--json]`: what a host sees of the module.
+// `ombrel info [--json] [--param NAME=VALUE]...`: what a host sees of the module.
 int infoCommand(const std::vector<std::string>& words);
 
 }  // namespace ombrel::tool
