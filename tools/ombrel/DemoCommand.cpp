@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -100,7 +101,7 @@ int demoCommand(const std::vector<std::string>& words)
         for (auto [a, b] : {std::pair{before.peakDbfs, after.peakDbfs},
                             std::pair{before.rmsDbfs, after.rmsDbfs},
                             std::pair{before.crestDb, after.crestDb}})
-            std::printf(" %7.2f %7.2f %+8.2f", a, b, b - a);
+            std::printf(" %7.2f %7.2f %+8.2f", a, b, std::round((b - a) * 100.0) / 100.0 + 0.0);
         std::printf("   %s\n", material.description.c_str());
         if (after.peakDbfs > 0.0)
             overs.push_back(material.name);

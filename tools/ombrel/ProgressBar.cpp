@@ -19,10 +19,14 @@ ProgressBar::ProgressBar(std::int64_t total, bool allowed)
 {
 }
 
-ProgressBar::~ProgressBar()
+ProgressBar::~ProgressBar() { finish(); }
+
+void ProgressBar::finish()
 {
     if (shown_)
         std::fprintf(stderr, "\r%*s\r", kWidth + 16, "");
+    shown_ = false;
+    enabled_ = false;
 }
 
 void ProgressBar::update(std::int64_t done)

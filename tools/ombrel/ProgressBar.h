@@ -12,6 +12,7 @@ public:
     ProgressBar(std::int64_t total, bool allowed);
     ~ProgressBar();
     void update(std::int64_t done);
+    void finish();  // clears the bar from the terminal
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -86,6 +86,7 @@ int renderCommand(const std::vector<std::string>& words)
     }
     plugin.stop();
     writer.commit();
+    progress.finish();
 
     if (!quiet) {
         std::printf("%s: %lld frames (%lld of input, %lld of tail), %d channel%s at %d Hz, block %d\n",
