@@ -37,7 +37,8 @@ public:
     void process(std::vector<float>& left, std::vector<float>& right)
     {
         float* buffers[] = {left.data(), right.data()};
-        effect_->processReplacing(effect_, buffers, buffers, static_cast<std::int32_t>(left.size()));
+        effect_->processReplacing(effect_, buffers, buffers,
+                                  static_cast<std::int32_t>(left.size()));
     }
 
 private:

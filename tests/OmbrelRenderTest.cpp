@@ -79,7 +79,8 @@ TEST_F(Render, MonoFeedsBothInputsAndWritesOneChannelAtTheFilesRate)
 {
     Sound input{1, 48000, kFloatWav, testSignal(kFrames, 3)};
     writeSound(folder / "mono.wav", input);
-    const ToolRun run = runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--param", "0=1"});
+    const ToolRun run =
+        runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--param", "0=1"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Sound output = readSound(folder / "out.wav");
     EXPECT_EQ(output.channels, 1);
@@ -135,7 +136,9 @@ TEST_F(Render, IntegerOutputKeepsTheInputFormatOrTheOneAskedForAndCountsClipping
         EXPECT_EQ(output.format, c.format);
         const bool integer = (c.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT;
         EXPECT_EQ(run.out.find("clipped samples: " + std::to_string(beyond) + "\n") !=
-                      std::string::npos, integer) << run.out;
+                      std::string::npos,
+                  integer)
+            << run.out;
         const std::vector<float> written = output.channel(0);
         for (std::size_t i = 0; i < left.size(); ++i) {
             if (integer)
@@ -214,8 +217,8 @@ TEST_F(Render, ModuleKilledOrCrashingMidwayLeavesNoFile)
     const std::vector<std::string> before = folder.entries();
     for (const auto& [name, signalNumber] :
          {std::pair{"TerminatedInProcess", SIGTERM}, std::pair{"CrashesInProcess", SIGSEGV}}) {
-        const ToolRun run = runOmbrel({"render", folder / "mono.wav", folder / "out.wav",
-                                       "--block", "100", "--plugin", fake(name)});
+        const ToolRun run = runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--block",
+                                       "100", "--plugin", fake(name)});
         EXPECT_EQ(run.status, 128 + signalNumber) << name;
         EXPECT_EQ(folder.entries(), before) << name;
     }
@@ -224,9 +227,9 @@ TEST_F(Render, ModuleKilledOrCrashingMidwayLeavesNoFile)
 TEST_F(Render, AccumulatingOnlyModuleGetsClearedOutputs)
 {
     writeSound(folder / "mono.wav", {1, kRate, kFloatWav, testSignal(3000, 4)});
-    const ToolRun run = runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--block",
-                                   "256", "--param", "level=0.25", "--plugin",
-                                   fake("MonoAccumulating")});
+    const ToolRun run =
+        runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--block", "256", "--param",
+                   "level=0.25", "--plugin", fake("MonoAccumulating")});
     ASSERT_EQ(run.status, 0) << run.err;
     const Sound input = readSound(folder / "mono.wav"), output = readSound(folder / "out.wav");
     ASSERT_EQ(output.samples.size(), input.samples.size());
@@ -234,7 +237,8 @@ TEST_F(Render, AccumulatingOnlyModuleGetsClearedOutputs)
         ASSERT_EQ(output.samples[i], 0.5f * input.samples[i]) << i;
     writeSound(folder / "stereo.wav", stereoSound(100));
     EXPECT_NE(runOmbrel({"render", folder / "stereo.wav", folder / "out2.wav", "--plugin",
-                         fake("MonoAccumulating")}).err.find("2 channels but the module takes 1"),
+                         fake("MonoAccumulating")})
+                  .err.find("2 channels but the module takes 1"),
               std::string::npos);
 }
 

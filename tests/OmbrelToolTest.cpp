@@ -23,14 +23,17 @@ const std::string kDpfEq = "/usr/lib/vst/3BandEQ-vst.so";
 const std::string kLspDelay = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
 
 // Skips without the module, except in CI, where its absence is a failure.
-#define REQUIRE_MODULE(path)                                                   \
-    if (thirdPartyModule(path).empty()) {                                      \
-        if (std::getenv("CI"))                                                 \
-            FAIL() << path << " is missing; scripts/install-deps.sh installs it"; \
-        GTEST_SKIP() << path << " is not installed";                           \
+#define REQUIRE_MODULE(path)                                                                       \
+    if (thirdPartyModule(path).empty()) {                                                          \
+        if (std::getenv("CI"))                                                                     \
+            FAIL() << path << " is missing; scripts/install-deps.sh installs it";                  \
+        GTEST_SKIP() << path << " is not installed";                                               \
     }
 
-std::string withoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+std::string withoutFirstLine(const std::string& text)
+{
+    return text.substr(text.find('\n') + 1);
+}
 
 TEST(Info, ShowsWhatAHostSeesOfOurModule)
 {
@@ -77,8 +80,10 @@ TEST(Info, JsonHoldsTheSameFacts)
     EXPECT_EQ(info["flags"]["names"],
               nlohmann::json::array({"effFlagsCanMono", "effFlagsCanReplacing"}));
     EXPECT_EQ(info["programs"], nlohmann::json::parse(R"([{"index": 0, "name": "Default"}])"));
-    EXPECT_EQ(info["parameters"], nlohmann::json::parse(
-        R"([{"index": 0, "name": "Gain", "label": "dB", "value": 1.0, "display": "0.000000"}])"));
+    EXPECT_EQ(
+        info["parameters"],
+        nlohmann::json::parse(
+            R"([{"index": 0, "name": "Gain", "label": "dB", "value": 1.0, "display": "0.000000"}])"));
 }
 
 TEST(Info, VerboseShowsTheOneRequestOurModuleMakes)
@@ -99,7 +104,8 @@ TEST(Info, ThirdPartyModulesFromDebian)
                              "parameters         6\n", "  0  Low = 0.5  (0.000000 dB)\n"})
         EXPECT_NE(eq.out.find(line), std::string::npos) << line << eq.out;
 
-    const ToolRun delay = runOmbrel({"info", "--json", "--plugin", kLspDelay, "--param", "samp=0.001"});
+    const ToolRun delay =
+        runOmbrel({"info", "--json", "--plugin", kLspDelay, "--param", "samp=0.001"});
     ASSERT_EQ(delay.status, 0) << delay.err;
     const auto info = nlohmann::json::parse(delay.out);
     EXPECT_EQ(info["effectName"], "Delay Compensator Stereo");
@@ -185,7 +191,8 @@ TEST(Analyze, OurModuleIsFlatTurnsEightTimesAndDelaysTheLowEnd)
                               "frequency (Hz, logarithmic)", ">100 Hz<", ">1 kHz<", ">10 kHz<"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
     std::size_t curves = 0;
-    for (auto at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1))
+    for (auto at = svg.find("<polyline"); at != std::string::npos;
+         at = svg.find("<polyline", at + 1))
         ++curves;
     EXPECT_EQ(curves, 3u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
@@ -262,7 +269,9 @@ TEST(Demo, WritesDryAndWetFilesAndReportsLevelsAndDelays)
         for (std::size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(bitsOf(wet.samples[i]), bitsOf(left[i])) << i;
         // One row per material; an all-pass keeps the RMS (the tail is in the files).
-        const std::regex row(std::string(name) + R"( +-3\.00 +[-0-9.]+ +[-+][0-9.]+ +([-0-9.]+) +([-0-9.]+) +([-+][0-9.]+) )");
+        const std::regex row(
+            std::string(name) +
+            R"( +-3\.00 +[-0-9.]+ +[-+][0-9.]+ +([-0-9.]+) +([-0-9.]+) +([-+][0-9.]+) )");
         std::smatch match;
         ASSERT_TRUE(std::regex_search(run.out, match, row)) << run.out;
         EXPECT_EQ(match[1], match[2]);
@@ -317,12 +326,16 @@ TEST_F(Compare, CountsSamplesWhoseBitsDiffer)
     EXPECT_EQ(same.out, "differing samples: 0\n");
     const ToolRun two = compare("a.wav", "two.wav");
     EXPECT_EQ(two.status, 1);
-    EXPECT_NE(two.out.find("differing samples: 2\nfirst difference at frame 150000"), std::string::npos) << two.out;
-    EXPECT_EQ(compare("zeros.wav", "negative-zeros.wav").out.rfind("differing samples: 10\n", 0), 0u);
+    EXPECT_NE(two.out.find("differing samples: 2\nfirst difference at frame 150000"),
+              std::string::npos)
+        << two.out;
+    EXPECT_EQ(compare("zeros.wav", "negative-zeros.wav").out.rfind("differing samples: 10\n", 0),
+              0u);
     const ToolRun shorter = compare("two.wav", "shorter.wav");
     EXPECT_EQ(shorter.status, 1);
     EXPECT_NE(shorter.out.find("differing samples: 3\nlengths: 200000 and 199997 frames\n"),
-              std::string::npos) << shorter.out;
+              std::string::npos)
+        << shorter.out;
     EXPECT_EQ(compare("zeros.wav", "stereo.wav").status, 1);
     const ToolRun missing = compare("a.wav", "missing.wav");
     EXPECT_EQ(missing.status, 2);
@@ -347,7 +360,8 @@ TEST(ThirdParty, RenderThroughAnLspDelayIsTheInputDelayed)
     ASSERT_EQ(output.frames(), input.frames());
     for (std::size_t i = 0; i < output.frames(); ++i)
         for (int c = 0; c < 2; ++c)
-            ASSERT_EQ(output.samples[2 * i + c], i < 10 ? 0.0f : input.samples[2 * (i - 10) + c]) << i;
+            ASSERT_EQ(output.samples[2 * i + c], i < 10 ? 0.0f : input.samples[2 * (i - 10) + c])
+                << i;
 }
 
 TEST(ThirdParty, HostAnswersAModuleThatAsksForRateAndBlockSize)

@@ -74,7 +74,10 @@ Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
         throw ToolError("unexpected operand '" + positional_[spec.maxPositional] + "'");
 }
 
-bool Arguments::has(const std::string& name) const { return options_.count(name) > 0; }
+bool Arguments::has(const std::string& name) const
+{
+    return options_.count(name) > 0;
+}
 
 std::optional<std::string> Arguments::value(const std::string& name) const
 {
@@ -102,7 +105,8 @@ double Arguments::number(const std::string& name, double fallback, double low, d
     if (!parsed)
         throw ToolError("--" + name + ": '" + *text + "' is not a number");
     if (*parsed < low || *parsed > high)
-        throw ToolError("--" + name + ": " + *text + " is outside " + shortText(low) + " to " + shortText(high));
+        throw ToolError("--" + name + ": " + *text + " is outside " + shortText(low) + " to " +
+                        shortText(high));
     return *parsed;
 }
 
@@ -115,7 +119,8 @@ long Arguments::integer(const std::string& name, long fallback, long low, long h
     if (!parsed || *parsed != std::floor(*parsed))
         throw ToolError("--" + name + ": '" + *text + "' is not a whole number");
     if (*parsed < static_cast<double>(low) || *parsed > static_cast<double>(high))
-        throw ToolError("--" + name + ": " + *text + " is outside " + shortText(low) + " to " + shortText(high));
+        throw ToolError("--" + name + ": " + *text + " is outside " + shortText(low) + " to " +
+                        shortText(high));
     return static_cast<long>(*parsed);
 }
 

@@ -36,7 +36,8 @@ extern "C" void removePendingAndDie(int signalNumber)
 void installHandlers()
 {
     static const bool installed = [] {
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        for (int signalNumber :
+             {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
             std::signal(signalNumber, removePendingAndDie);
         return true;
     }();
@@ -83,7 +84,7 @@ void AtomicFile::checkTarget(const std::string& path)
 {
     if (path.empty() || path.back() == '/')
         throw ToolError("cannot write '" + path + "': not a file name");
-    struct stat status {};
+    struct stat status { };
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw ToolError("cannot write " + path + ": it is a folder");
 }
@@ -152,7 +153,8 @@ void AtomicFile::writeText(const std::string& path, const std::string& text)
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -12,7 +12,7 @@ namespace ombrel::tool {
 
 AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
 {
-    struct stat status {};
+    struct stat status { };
     if (stat(path.c_str(), &status) != 0 || access(path.c_str(), R_OK) != 0)
         throw ToolError("cannot read " + path + ": " + std::strerror(errno));
     if (S_ISDIR(status.st_mode))
@@ -26,7 +26,10 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
     }
 }
 
-AudioFileReader::~AudioFileReader() { sf_close(file_); }
+AudioFileReader::~AudioFileReader()
+{
+    sf_close(file_);
+}
 
 std::int64_t AudioFileReader::read(float* interleaved, std::int64_t frames)
 {

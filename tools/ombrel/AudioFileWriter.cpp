@@ -5,8 +5,7 @@
 
 namespace ombrel::tool {
 
-AudioFileWriter::AudioFileWriter(const std::string& path, int format, int channels,
-                                 int sampleRate)
+AudioFileWriter::AudioFileWriter(const std::string& path, int format, int channels, int sampleRate)
     : path_(path), channels_(channels), file_(path), clips_(isIntegerFormat(format))
 {
     SF_INFO info{};

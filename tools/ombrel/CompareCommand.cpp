@@ -19,15 +19,18 @@ constexpr std::int64_t kChunkFrames = 65536;
 
 int compareCommand(const std::vector<std::string>& words)
 {
-    const Arguments arguments(
-        words, {.flags = {"quiet"}, .valued = {}, .repeatable = {}, .minPositional = 2, .maxPositional = 2});
+    const Arguments arguments(words, {.flags = {"quiet"},
+                                      .valued = {},
+                                      .repeatable = {},
+                                      .minPositional = 2,
+                                      .maxPositional = 2});
     AudioFileReader a(arguments.positional()[0]);
     AudioFileReader b(arguments.positional()[1]);
     const bool quiet = arguments.has("quiet");
     if (a.channels() != b.channels() || a.sampleRate() != b.sampleRate()) {
         if (!quiet)
-            std::printf("differ: %d channels at %d Hz against %d channels at %d Hz\n",
-                        a.channels(), a.sampleRate(), b.channels(), b.sampleRate());
+            std::printf("differ: %d channels at %d Hz against %d channels at %d Hz\n", a.channels(),
+                        a.sampleRate(), b.channels(), b.sampleRate());
         return 1;
     }
     const auto channels = static_cast<std::size_t>(a.channels());

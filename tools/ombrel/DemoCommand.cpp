@@ -37,7 +37,8 @@ std::vector<float> throughModule(const PluginModule& module, const std::vector<f
     std::vector<float> wet;
     plugin.start();
     for (std::size_t start = 0; start < dry.size(); start += kBlockSize) {
-        const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(kBlockSize, dry.size() - start));
+        const auto frames =
+            static_cast<std::int32_t>(std::min<std::size_t>(kBlockSize, dry.size() - start));
         const std::vector<float>& out = renderer.process(dry.data() + start, frames);
         wet.insert(wet.end(), out.begin(), out.begin() + frames);
     }
@@ -98,9 +99,9 @@ int demoCommand(const std::vector<std::string>& words)
         writeWave(folder / (material.name + "-wet.wav"), wet);
         const LevelStats before = LevelStats::of(dry), after = LevelStats::of(wet);
         std::printf("%-7s", material.name.c_str());
-        for (auto [a, b] : {std::pair{before.peakDbfs, after.peakDbfs},
-                            std::pair{before.rmsDbfs, after.rmsDbfs},
-                            std::pair{before.crestDb, after.crestDb}})
+        for (auto [a, b] :
+             {std::pair{before.peakDbfs, after.peakDbfs}, std::pair{before.rmsDbfs, after.rmsDbfs},
+              std::pair{before.crestDb, after.crestDb}})
             std::printf(" %7.2f %7.2f %+8.2f", a, b, std::round((b - a) * 100.0) / 100.0 + 0.0);
         std::printf("   %s\n", material.description.c_str());
         if (after.peakDbfs > 0.0)

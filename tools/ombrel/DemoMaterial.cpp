@@ -23,7 +23,10 @@ std::vector<float> normalised(std::vector<double> signal)
     return result;
 }
 
-std::size_t lengthAt(double sampleRate) { return static_cast<std::size_t>(kSeconds * sampleRate); }
+std::size_t lengthAt(double sampleRate)
+{
+    return static_cast<std::size_t>(kSeconds * sampleRate);
+}
 
 // A two-pole resonance, as in a formant of the voice.
 class Resonator {
@@ -108,8 +111,8 @@ std::vector<float> DemoMaterial::sawtoothBass(double sampleRate)
 std::vector<float> DemoMaterial::vocalPulses(double sampleRate)
 {
     std::vector<double> signal(lengthAt(sampleRate), 0.0);
-    Resonator formants[] = {{700.0, 110.0, sampleRate}, {1220.0, 120.0, sampleRate},
-                            {2600.0, 160.0, sampleRate}};
+    Resonator formants[] = {
+        {700.0, 110.0, sampleRate}, {1220.0, 120.0, sampleRate}, {2600.0, 160.0, sampleRate}};
     constexpr double weights[] = {1.0, 0.6, 0.3};
     double phase = 0.0;
     for (std::size_t n = 0; n < signal.size(); ++n) {
@@ -125,7 +128,8 @@ std::vector<float> DemoMaterial::vocalPulses(double sampleRate)
         for (int f = 0; f < 3; ++f)
             voice += weights[f] * formants[f].step(pulse);
         const double phrase = std::fmod(t, 1.0);
-        const double envelope = std::min(1.0, phrase / 0.05) * std::min(1.0, (0.95 - phrase) / 0.05);
+        const double envelope =
+            std::min(1.0, phrase / 0.05) * std::min(1.0, (0.95 - phrase) / 0.05);
         signal[n] = voice * std::max(0.0, envelope);
     }
     return normalised(signal);

@@ -26,14 +26,15 @@ std::vector<double> unwrappedGridPhase(const std::vector<double>& impulse)
     std::vector<double> padded(size, 0.0);
     std::copy(impulse.begin(), impulse.end(), padded.begin());
     std::vector<fftw_complex> spectrum(size / 2 + 1);
-    const fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(size), padded.data(),
-                                                spectrum.data(), FFTW_ESTIMATE);
+    const fftw_plan plan =
+        fftw_plan_dft_r2c_1d(static_cast<int>(size), padded.data(), spectrum.data(), FFTW_ESTIMATE);
     fftw_execute(plan);
     fftw_destroy_plan(plan);
     std::vector<double> phase(spectrum.size());
     double previous = 0.0;
     for (std::size_t k = 0; k < spectrum.size(); ++k) {
-        const double wrapped = std::atan2(spectrum[k][1], spectrum[k][0]) / (2.0 * std::numbers::pi);
+        const double wrapped =
+            std::atan2(spectrum[k][1], spectrum[k][0]) / (2.0 * std::numbers::pi);
         phase[k] = k == 0 ? wrapped : wrapped + std::round(previous - wrapped);
         previous = phase[k];
     }
@@ -43,14 +44,16 @@ std::vector<double> unwrappedGridPhase(const std::vector<double>& impulse)
 }  // namespace
 
 FrequencyResponse::FrequencyResponse(std::vector<double> impulse, double sampleRate)
-    : impulse_(std::move(impulse)), sampleRate_(sampleRate), gridPhase_(unwrappedGridPhase(impulse_))
+    : impulse_(std::move(impulse)),
+      sampleRate_(sampleRate),
+      gridPhase_(unwrappedGridPhase(impulse_))
 {
 }
 
 double FrequencyResponse::unwrappedNear(double frequency) const
 {
-    const double position =
-        std::clamp(frequency / (sampleRate_ / 2.0), 0.0, 1.0) * static_cast<double>(gridPhase_.size() - 1);
+    const double position = std::clamp(frequency / (sampleRate_ / 2.0), 0.0, 1.0) *
+                            static_cast<double>(gridPhase_.size() - 1);
     const auto below = static_cast<std::size_t>(position);
     if (below + 1 >= gridPhase_.size())
         return gridPhase_.back();
@@ -64,7 +67,8 @@ FrequencyResponse::Point FrequencyResponse::at(double frequency) const
     const std::complex<double> step = std::polar(1.0, -omega);
     std::complex<double> sum, weighted, phasor;
     for (std::size_t n = 0; n < impulse_.size(); ++n) {
-        phasor = n % kReseed == 0 ? std::polar(1.0, -omega * static_cast<double>(n)) : phasor * step;
+        phasor =
+            n % kReseed == 0 ? std::polar(1.0, -omega * static_cast<double>(n)) : phasor * step;
         sum += impulse_[n] * phasor;
         weighted += static_cast<double>(n) * impulse_[n] * phasor;
     }

@@ -11,23 +11,55 @@ namespace ombrel::tool {
 namespace {
 
 constexpr std::array<const char*, 50> kOpcodeNames = {
-    "audioMasterAutomate", "audioMasterVersion", "audioMasterCurrentId", "audioMasterIdle",
-    "audioMasterPinConnected", "(5)", "audioMasterWantMidi", "audioMasterGetTime",
-    "audioMasterProcessEvents", "audioMasterSetTime", "audioMasterTempoAt",
-    "audioMasterGetNumAutomatableParameters", "audioMasterGetParameterQuantization",
-    "audioMasterIOChanged", "audioMasterNeedIdle", "audioMasterSizeWindow",
-    "audioMasterGetSampleRate", "audioMasterGetBlockSize", "audioMasterGetInputLatency",
-    "audioMasterGetOutputLatency", "audioMasterGetPreviousPlug", "audioMasterGetNextPlug",
-    "audioMasterWillReplaceOrAccumulate", "audioMasterGetCurrentProcessLevel",
-    "audioMasterGetAutomationState", "audioMasterOfflineStart", "audioMasterOfflineRead",
-    "audioMasterOfflineWrite", "audioMasterOfflineGetCurrentPass",
-    "audioMasterOfflineGetCurrentMetaPass", "audioMasterSetOutputSampleRate",
-    "audioMasterGetOutputSpeakerArrangement", "audioMasterGetVendorString",
-    "audioMasterGetProductString", "audioMasterGetVendorVersion", "audioMasterVendorSpecific",
-    "audioMasterSetIcon", "audioMasterCanDo", "audioMasterGetLanguage", "audioMasterOpenWindow",
-    "audioMasterCloseWindow", "audioMasterGetDirectory", "audioMasterUpdateDisplay",
-    "audioMasterBeginEdit", "audioMasterEndEdit", "audioMasterOpenFileSelector",
-    "audioMasterCloseFileSelector", "audioMasterEditFile", "audioMasterGetChunkFile",
+    "audioMasterAutomate",
+    "audioMasterVersion",
+    "audioMasterCurrentId",
+    "audioMasterIdle",
+    "audioMasterPinConnected",
+    "(5)",
+    "audioMasterWantMidi",
+    "audioMasterGetTime",
+    "audioMasterProcessEvents",
+    "audioMasterSetTime",
+    "audioMasterTempoAt",
+    "audioMasterGetNumAutomatableParameters",
+    "audioMasterGetParameterQuantization",
+    "audioMasterIOChanged",
+    "audioMasterNeedIdle",
+    "audioMasterSizeWindow",
+    "audioMasterGetSampleRate",
+    "audioMasterGetBlockSize",
+    "audioMasterGetInputLatency",
+    "audioMasterGetOutputLatency",
+    "audioMasterGetPreviousPlug",
+    "audioMasterGetNextPlug",
+    "audioMasterWillReplaceOrAccumulate",
+    "audioMasterGetCurrentProcessLevel",
+    "audioMasterGetAutomationState",
+    "audioMasterOfflineStart",
+    "audioMasterOfflineRead",
+    "audioMasterOfflineWrite",
+    "audioMasterOfflineGetCurrentPass",
+    "audioMasterOfflineGetCurrentMetaPass",
+    "audioMasterSetOutputSampleRate",
+    "audioMasterGetOutputSpeakerArrangement",
+    "audioMasterGetVendorString",
+    "audioMasterGetProductString",
+    "audioMasterGetVendorVersion",
+    "audioMasterVendorSpecific",
+    "audioMasterSetIcon",
+    "audioMasterCanDo",
+    "audioMasterGetLanguage",
+    "audioMasterOpenWindow",
+    "audioMasterCloseWindow",
+    "audioMasterGetDirectory",
+    "audioMasterUpdateDisplay",
+    "audioMasterBeginEdit",
+    "audioMasterEndEdit",
+    "audioMasterOpenFileSelector",
+    "audioMasterCloseFileSelector",
+    "audioMasterEditFile",
+    "audioMasterGetChunkFile",
     "audioMasterGetInputSpeakerArrangement",
 };
 
@@ -83,26 +115,15 @@ std::intptr_t HostCallback::callback(AEffect*, std::int32_t opcode, std::int32_t
 std::intptr_t HostCallback::answer(std::int32_t opcode, std::intptr_t, void* ptr) const
 {
     switch (opcode) {
-    case audioMasterVersion:
-        return kVersion;
-    case audioMasterCurrentId:
-        return currentId_;
-    case audioMasterGetSampleRate:
-        return static_cast<std::intptr_t>(sampleRate_);
-    case audioMasterGetBlockSize:
-        return blockSize_;
-    case audioMasterGetVendorString:
-        copyText(ptr, kVendor);
-        return 1;
-    case audioMasterGetProductString:
-        copyText(ptr, kProduct);
-        return 1;
-    case audioMasterGetVendorVersion:
-        return kVendorVersion;
-    case audioMasterGetLanguage:
-        return kLanguageEnglish;
-    default:
-        return 0;
+    case audioMasterVersion: return kVersion;
+    case audioMasterCurrentId: return currentId_;
+    case audioMasterGetSampleRate: return static_cast<std::intptr_t>(sampleRate_);
+    case audioMasterGetBlockSize: return blockSize_;
+    case audioMasterGetVendorString: copyText(ptr, kVendor); return 1;
+    case audioMasterGetProductString: copyText(ptr, kProduct); return 1;
+    case audioMasterGetVendorVersion: return kVendorVersion;
+    case audioMasterGetLanguage: return kLanguageEnglish;
+    default: return 0;
     }
 }
 

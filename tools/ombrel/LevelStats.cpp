@@ -12,7 +12,8 @@ LevelStats LevelStats::of(const std::vector<float>& samples)
         peak = std::max(peak, std::fabs(static_cast<double>(x)));
         energy += static_cast<double>(x) * x;
     }
-    const double rms = samples.empty() ? 0.0 : std::sqrt(energy / static_cast<double>(samples.size()));
+    const double rms =
+        samples.empty() ? 0.0 : std::sqrt(energy / static_cast<double>(samples.size()));
     const double peakDb = 20.0 * std::log10(peak), rmsDb = 20.0 * std::log10(rms);
     return {peakDb, rmsDb, peakDb - rmsDb};
 }

@@ -55,12 +55,9 @@ bool writable(int format, int channels, int sampleRate)
 int subtypeOf(SampleFormat format)
 {
     switch (format) {
-    case SampleFormat::Pcm16:
-        return SF_FORMAT_PCM_16;
-    case SampleFormat::Pcm24:
-        return SF_FORMAT_PCM_24;
-    case SampleFormat::Float:
-        break;
+    case SampleFormat::Pcm16: return SF_FORMAT_PCM_16;
+    case SampleFormat::Pcm24: return SF_FORMAT_PCM_24;
+    case SampleFormat::Float: break;
     }
     return SF_FORMAT_FLOAT;
 }
@@ -68,12 +65,9 @@ int subtypeOf(SampleFormat format)
 const char* nameOf(SampleFormat format)
 {
     switch (format) {
-    case SampleFormat::Pcm16:
-        return "pcm16";
-    case SampleFormat::Pcm24:
-        return "pcm24";
-    case SampleFormat::Float:
-        break;
+    case SampleFormat::Pcm16: return "pcm16";
+    case SampleFormat::Pcm24: return "pcm24";
+    case SampleFormat::Float: break;
     }
     return "float";
 }
@@ -107,9 +101,9 @@ int outputFormat(const std::string& path, std::optional<SampleFormat> requested,
         inputSubtype = SF_FORMAT_FLOAT;
     if (lowerCase(path).ends_with(".opus"))
         inputSubtype = SF_FORMAT_OPUS;
-    for (int subtype : {inputSubtype, int{SF_FORMAT_FLOAT}, int{SF_FORMAT_PCM_24},
-                        int{SF_FORMAT_PCM_16}, int{SF_FORMAT_VORBIS},
-                        int{SF_FORMAT_MPEG_LAYER_III}})
+    for (int subtype :
+         {inputSubtype, int{SF_FORMAT_FLOAT}, int{SF_FORMAT_PCM_24}, int{SF_FORMAT_PCM_16},
+          int{SF_FORMAT_VORBIS}, int{SF_FORMAT_MPEG_LAYER_III}})
         if (subtype && writable(container | subtype, channels, sampleRate))
             return container | subtype;
     throw ToolError("libsndfile cannot write " + std::to_string(channels) + " channels at " +
@@ -125,10 +119,8 @@ bool isIntegerFormat(int format)
     case SF_FORMAT_PCM_24:
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-        return true;
-    default:
-        return false;
+    case SF_FORMAT_ALAW: return true;
+    default: return false;
     }
 }
 

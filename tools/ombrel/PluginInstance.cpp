@@ -17,8 +17,7 @@ constexpr std::size_t kTextBuffer = 1024;
 
 }  // namespace
 
-PluginInstance::PluginInstance(const PluginModule& module, float sampleRate,
-                               std::int32_t blockSize)
+PluginInstance::PluginInstance(const PluginModule& module, float sampleRate, std::int32_t blockSize)
 {
     HostCallback::instance().setProcessing(sampleRate, blockSize);
     effect_ = module.createEffect();
@@ -42,8 +41,8 @@ bool PluginInstance::canReplace() const
     return (effect_->flags & effFlagsCanReplacing) && effect_->processReplacing;
 }
 
-std::intptr_t PluginInstance::dispatch(std::int32_t opcode, std::int32_t index,
-                                       std::intptr_t value, void* ptr, float opt) const
+std::intptr_t PluginInstance::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                       void* ptr, float opt) const
 {
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }

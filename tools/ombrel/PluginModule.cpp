@@ -36,7 +36,7 @@ void* ownSymbol(void* handle, const char* name)
 
 PluginModule::PluginModule(const std::string& path) : path_(path)
 {
-    struct stat status {};
+    struct stat status { };
     if (stat(path.c_str(), &status) != 0)
         throw ToolError("cannot load module " + path + ": " + std::strerror(errno));
     if (!S_ISREG(status.st_mode))
@@ -58,7 +58,10 @@ PluginModule::PluginModule(const std::string& path) : path_(path)
     entry_ = reinterpret_cast<Entry>(entry);
 }
 
-PluginModule::~PluginModule() { dlclose(handle_); }
+PluginModule::~PluginModule()
+{
+    dlclose(handle_);
+}
 
 AEffect* PluginModule::createEffect() const
 {

@@ -55,7 +55,7 @@ PluginReport PluginReport::of(const PluginInstance& plugin, const std::string& m
         std::array<char, 1024> name{};
         const bool named = plugin.dispatch(effGetProgramNameIndexed, i, -1, name.data()) != 0;
         name.back() = '\0';
-        report.programs.push_back({i, named                     ? std::string(name.data())
+        report.programs.push_back({i, named                        ? std::string(name.data())
                                       : i == report.currentProgram ? currentName
                                                                    : std::string()});
     }
@@ -78,9 +78,8 @@ std::string PluginReport::fourCharacters(std::int32_t code)
 std::string PluginReport::categoryName(std::intptr_t category)
 {
     static constexpr std::array<const char*, 12> names = {
-        "unknown",     "effect",      "synth",          "analysis",
-        "mastering",   "spacializer", "roomFx",         "surroundFx",
-        "restoration", "offlineProcess", "shell",       "generator"};
+        "unknown", "effect",     "synth",       "analysis",       "mastering", "spacializer",
+        "roomFx",  "surroundFx", "restoration", "offlineProcess", "shell",     "generator"};
     if (category >= 0 && static_cast<std::size_t>(category) < names.size())
         return names[static_cast<std::size_t>(category)];
     return std::string("(").append(std::to_string(category)).append(")");
@@ -157,7 +156,8 @@ std::string PluginReport::json() const
         {"vendor", vendor},
         {"vendorVersion", vendorVersion},
         {"interfaceVersion", interfaceVersion},
-        {"uniqueID", {{"text", fourCharacters(uniqueID)}, {"hex", hex(uniqueID)}, {"value", uniqueID}}},
+        {"uniqueID",
+         {{"text", fourCharacters(uniqueID)}, {"hex", hex(uniqueID)}, {"value", uniqueID}}},
         {"category", {{"name", categoryName(category)}, {"value", category}}},
         {"version", version},
         {"inputs", inputs},

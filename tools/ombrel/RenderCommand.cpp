@@ -64,7 +64,8 @@ int renderCommand(const std::vector<std::string>& words)
 
     const auto tailFrames = static_cast<std::int64_t>(std::llround(tailSeconds * rate));
     ProgressBar progress(reader.frames() + tailFrames, !quiet);
-    std::vector<float> block(static_cast<std::size_t>(blockSize) * static_cast<std::size_t>(channels));
+    std::vector<float> block(static_cast<std::size_t>(blockSize) *
+                             static_cast<std::size_t>(channels));
     std::int64_t done = 0;
     plugin.start();
     for (;;) {
@@ -89,10 +90,11 @@ int renderCommand(const std::vector<std::string>& words)
     progress.finish();
 
     if (!quiet) {
-        std::printf("%s: %lld frames (%lld of input, %lld of tail), %d channel%s at %d Hz, block %d\n",
-                    outPath.c_str(), static_cast<long long>(done),
-                    static_cast<long long>(inputFrames), static_cast<long long>(tailFrames),
-                    channels, channels == 1 ? "" : "s", rate, blockSize);
+        std::printf(
+            "%s: %lld frames (%lld of input, %lld of tail), %d channel%s at %d Hz, block %d\n",
+            outPath.c_str(), static_cast<long long>(done), static_cast<long long>(inputFrames),
+            static_cast<long long>(tailFrames), channels, channels == 1 ? "" : "s", rate,
+            blockSize);
         if (writer.clips())
             std::printf("clipped samples: %lld\n", static_cast<long long>(writer.clippedSamples()));
     }

@@ -9,8 +9,8 @@ namespace ombrel::tool {
 
 namespace {
 
-constexpr double kWidth = 860, kPanelHeight = 220, kLeft = 90, kRight = 30, kTop = 50,
-                 kGap = 50, kBottom = 60;
+constexpr double kWidth = 860, kPanelHeight = 220, kLeft = 90, kRight = 30, kTop = 50, kGap = 50,
+                 kBottom = 60;
 
 std::string format(const char* pattern, double value)
 {
@@ -57,19 +57,25 @@ SvgPlot::SvgPlot(std::string title, std::vector<double> frequencies)
 {
 }
 
-void SvgPlot::addPanel(Panel panel) { panels_.push_back(std::move(panel)); }
+void SvgPlot::addPanel(Panel panel)
+{
+    panels_.push_back(std::move(panel));
+}
 
 std::string SvgPlot::svg() const
 {
     const double plotWidth = kWidth - kLeft - kRight;
-    const double height = kTop + static_cast<double>(panels_.size()) * (kPanelHeight + kGap) -
-                          kGap + kBottom;
-    const double logLow = std::log10(frequencies_.front()), logHigh = std::log10(frequencies_.back());
-    const auto x = [&](double hz) { return kLeft + (std::log10(hz) - logLow) / (logHigh - logLow) * plotWidth; };
+    const double height =
+        kTop + static_cast<double>(panels_.size()) * (kPanelHeight + kGap) - kGap + kBottom;
+    const double logLow = std::log10(frequencies_.front()),
+                 logHigh = std::log10(frequencies_.back());
+    const auto x = [&](double hz) {
+        return kLeft + (std::log10(hz) - logLow) / (logHigh - logLow) * plotWidth;
+    };
 
     std::ostringstream out;
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << kWidth << " " << height
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
+        << height << "\" viewBox=\"0 0 " << kWidth << " " << height
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"" << kWidth / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">"
@@ -120,7 +126,8 @@ std::string SvgPlot::svg() const
             << ") rotate(-90)\" text-anchor=\"middle\">" << escaped(panel.label) << "</text>\n"
             << "<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1.8\" points=\"";
         for (std::size_t i = 0; i < frequencies_.size(); ++i)
-            out << format("%.2f", x(frequencies_[i])) << "," << format("%.2f", y(panel.values[i])) << " ";
+            out << format("%.2f", x(frequencies_[i])) << "," << format("%.2f", y(panel.values[i]))
+                << " ";
         out << "\"/>\n</g>\n";
     }
     out << "<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << height - 18

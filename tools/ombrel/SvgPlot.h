@@ -10,9 +10,9 @@ namespace ombrel::tool {
 class SvgPlot {
 public:
     struct Panel {
-        std::string label;      // the y axis, with its unit
+        std::string label;  // the y axis, with its unit
         std::vector<double> values;
-        double minimumSpan;     // a flat curve still gets a readable axis
+        double minimumSpan;  // a flat curve still gets a readable axis
     };
 
     SvgPlot(std::string title, std::vector<double> frequencies);

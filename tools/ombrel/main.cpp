@@ -39,18 +39,18 @@ constexpr char kUsage[] =
     "  --verbose                   show each request the module makes of the host\n";
 
 // Errors in `compare` exit 2, because 1 there means "the files differ".
-int errorStatus(const std::string& command) { return command == "compare" ? 2 : 1; }
+int errorStatus(const std::string& command)
+{
+    return command == "compare" ? 2 : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
-        {"render", renderCommand},
-        {"compare", compareCommand},
-        {"info", infoCommand},
-        {"analyze", analyzeCommand},
-        {"demo", demoCommand},
+        {"render", renderCommand},   {"compare", compareCommand}, {"info", infoCommand},
+        {"analyze", analyzeCommand}, {"demo", demoCommand},
     };
     if (argc < 2) {
         std::fputs(kUsage, stderr);
