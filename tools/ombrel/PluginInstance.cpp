@@ -14,6 +14,8 @@ namespace {
 
 // Modules often write past the documented text limits; this is far past them.
 constexpr std::size_t kTextBuffer = 1024;
+// Far more than any module has; a record claiming more is broken.
+constexpr std::int32_t kMaxChannels = 1024;
 
 }  // namespace
 
@@ -23,8 +25,9 @@ PluginInstance::PluginInstance(const PluginModule& module, float sampleRate, std
     effect_ = module.createEffect();
     HostCallback::instance().setCurrentId(effect_->uniqueID);
     if (effect_->numInputs < 0 || effect_->numOutputs < 0 || effect_->numParams < 0 ||
-        effect_->numPrograms < 0)
-        throw ToolError("module " + module.path() + " answered a record with negative counts");
+        effect_->numPrograms < 0 || effect_->numInputs > kMaxChannels ||
+        effect_->numOutputs > kMaxChannels)
+        throw ToolError("module " + module.path() + " answered a record with impossible counts");
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
     dispatch(effSetBlockSize, 0, blockSize);
