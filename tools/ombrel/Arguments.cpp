@@ -32,7 +32,7 @@ std::optional<double> parseNumber(const std::string& text)
     return number;
 }
 
-Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
+Arguments::Arguments(const std::vector<std::string>& words, const Accepted& accepted)
 {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -51,27 +51,27 @@ Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
             inlineValue = name.substr(equals + 1);
             name.resize(equals);
         }
-        if (spec.flags.count(name)) {
+        if (accepted.flags.count(name)) {
             if (inlineValue)
                 throw ToolError("option --" + name + " takes no value");
             options_.emplace(name, "");
-        } else if (spec.valued.count(name) || spec.repeatable.count(name)) {
+        } else if (accepted.valued.count(name) || accepted.repeatable.count(name)) {
             if (!inlineValue) {
                 if (i + 1 >= words.size())
                     throw ToolError("option --" + name + " needs a value");
                 inlineValue = words[++i];
             }
-            if (options_.count(name) && !spec.repeatable.count(name))
+            if (options_.count(name) && !accepted.repeatable.count(name))
                 throw ToolError("option --" + name + " given more than once");
             options_.emplace(name, *inlineValue);
         } else {
             throw ToolError("unknown option --" + name);
         }
     }
-    if (positional_.size() < spec.minPositional)
+    if (positional_.size() < accepted.minPositional)
         throw ToolError("missing operand (see `ombrel help`)");
-    if (positional_.size() > spec.maxPositional)
-        throw ToolError("unexpected operand '" + positional_[spec.maxPositional] + "'");
+    if (positional_.size() > accepted.maxPositional)
+        throw ToolError("unexpected operand '" + positional_[accepted.maxPositional] + "'");
 }
 
 bool Arguments::has(const std::string& name) const

@@ -12,7 +12,7 @@ namespace ombrel::tool {
 // or `--name=value` options. Each subcommand names the options it takes.
 class Arguments {
 public:
-    struct Spec {
+    struct Accepted {
         std::set<std::string> flags;       // options without a value
         std::set<std::string> valued;      // options with one value
         std::set<std::string> repeatable;  // valued options that may come more than once
@@ -20,7 +20,7 @@ public:
         std::size_t maxPositional = 0;
     };
 
-    Arguments(const std::vector<std::string>& words, const Spec& spec);
+    Arguments(const std::vector<std::string>& words, const Accepted& accepted);
 
     const std::vector<std::string>& positional() const { return positional_; }
     bool has(const std::string& name) const;
