@@ -33,6 +33,7 @@ constexpr char kUsage[] =
     "  info [--json]               what a host sees of the module\n"
     "  analyze [--rate HZ] [--plot FILE.svg] [--csv FILE]\n"
     "                              magnitude, phase and group delay of the module\n"
+    "                              (info and analyze take --param too)\n"
     "  compare A B                 count the samples whose bits differ (exit 1 if any)\n"
     "\n"
     "  --plugin PATH               load this module instead of OmbrelDemo.so\n"
