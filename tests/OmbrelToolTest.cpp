@@ -35,6 +35,24 @@ std::string withoutFirstLine(const std::string& text)
     return text.substr(text.find('\n') + 1);
 }
 
+TEST(CommandLine, HelpGoesToStandardOutputAndMistakesToStandardError)
+{
+    const ToolRun help = runOmbrel({"help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: ombrel COMMAND", 0), 0u);
+    for (const char* command : {"demo", "render", "info", "analyze", "compare"})
+        EXPECT_NE(help.out.find("  " + std::string(command) + " "), std::string::npos) << command;
+    const ToolRun none = runOmbrel({});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, help.out);
+    const ToolRun unknown = runOmbrel({"mix"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "ombrel: unknown command 'mix' (see `ombrel help`)\n");
+    EXPECT_EQ(runOmbrel({"info", "extra"}).err, "ombrel info: unexpected operand 'extra'\n");
+    EXPECT_EQ(runOmbrel({"info", "--json=yes"}).err, "ombrel info: option --json takes no value\n");
+    EXPECT_EQ(runOmbrel({"info", "--plugin"}).err, "ombrel info: option --plugin needs a value\n");
+}
+
 TEST(Info, ShowsWhatAHostSeesOfOurModule)
 {
     const ToolRun run = runOmbrel({"info", "--param", "Gain=0.5"});
