@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need.
+# Installs the Debian packages the build and the tests need, and any more
+# packages named on the command line.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsndfile1-dev pkg-config
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,25 @@
+# Sourced by the host tests. Sets $name (the host), $build, $module and a
+# private $work folder (also $HOME), removed on exit, and gives the checks.
+
+build=${1:-build/release}
+module=$(realpath "$build/OmbrelDemo.so")
+[[ -f $module ]] || { echo "$name: no module at $build/OmbrelDemo.so; build first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home TMPDIR=$work
+mkdir "$HOME"
+
+fail() {
+  echo "$name: FAILED: $*" >&2
+  exit 1
+}
+
+# expect WHAT ACTUAL EXPECTED: prints what the host saw, fails on a difference.
+expect() {
+  if [[ $2 == "$3" ]]; then
+    echo "$name saw $1: $2"
+  else
+    fail "$1 is '$2', expected '$3'"
+  fi
+}
