@@ -8,6 +8,9 @@ set -euo pipefail
 name=ardour
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
+need ardour7-lua ardour
+need ardour7-export ardour
+need /usr/lib/ardour7/ardour-vst-scanner ardour
 tools=$build/tests/hosts
 gain=0.5
 

@@ -15,6 +15,11 @@ fail() {
   exit 1
 }
 
+# need PROGRAM PACKAGE: fails unless PROGRAM (a name or a path) runs.
+need() {
+  command -v "$1" >/dev/null || fail "$1 not found; install the Debian package $2"
+}
+
 # expect WHAT ACTUAL EXPECTED: prints what the host saw, fails on a difference.
 expect() {
   if [[ $2 == "$3" ]]; then

@@ -6,6 +6,7 @@ set -euo pipefail
 name=muse
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
+need muse_plugin_scan muse
 
 # The scanner writes only into a file that already exists. Type 16 is
 # Linux VST; -p lists the ports.

@@ -9,7 +9,8 @@ source "$here/common.sh"
 
 # One line per plug-in found:
 # VST|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|0xUNIQUEID
-scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+scanner=$(dpkg -L qtractor 2>/dev/null | grep -m1 '/qtractor_plugin_scan$') || true
+need "${scanner:-qtractor_plugin_scan}" qtractor
 output=$(printf 'VST2:%s\n' "$module" | "$scanner" 2>&1) || true
 line=$(grep -m1 '^VST|' <<<"$output") || fail "the scanner did not load the module: $output"
 IFS='|' read -r type effect audio midi parameters flags path index id <<<"$line"
