@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "SampleMatch.h"
+
 namespace {
 
 struct FloatWav {
@@ -42,12 +44,6 @@ bool readFloatWav(const char* path, FloatWav& wav)
     return ok;
 }
 
-std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
-bool isSubnormal(std::uint32_t bits) { return (bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0; }
-
-constexpr std::uint32_t kPositiveZero = 0x00000000u;
-constexpr std::uint32_t kNegativeZero = 0x80000000u;
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,21 +68,24 @@ int main(int argc, char** argv)
     }
 
     long long equal = 0, flushedSubnormals = 0, flushedNegativeZeros = 0, different = 0;
+    using ombrel::hosttest::SampleMatch;
     for (std::size_t i = 0; i < expected.samples.size(); ++i) {
-        const std::uint32_t e = bitsOf(expected.samples[i]);
-        const std::uint32_t a = bitsOf(actual.samples[i]);
-        if (e == a) {
-            ++equal;
-        } else if (allowFlush && a == kPositiveZero && isSubnormal(e)) {
-            ++flushedSubnormals;
-        } else if (allowFlush && a == kPositiveZero && e == kNegativeZero) {
-            ++flushedNegativeZeros;
-        } else {
+        const float e = expected.samples[i];
+        const float a = actual.samples[i];
+        SampleMatch match = ombrel::hosttest::matchSample(e, a);
+        if (!allowFlush && match != SampleMatch::identical)
+            match = SampleMatch::different;
+        switch (match) {
+        case SampleMatch::identical: ++equal; break;
+        case SampleMatch::flushedSubnormal: ++flushedSubnormals; break;
+        case SampleMatch::flushedNegativeZero: ++flushedNegativeZeros; break;
+        case SampleMatch::different:
             if (different == 0)
                 std::fprintf(stderr, "ombrel_compare_wav: first difference at frame %zu, channel %zu: expected %a (0x%08X), got %a (0x%08X)\n",
-                             i / expected.info.channels, i % expected.info.channels + 1,
-                             expected.samples[i], e, actual.samples[i], a);
+                             i / expected.info.channels, i % expected.info.channels + 1, e,
+                             std::bit_cast<std::uint32_t>(e), a, std::bit_cast<std::uint32_t>(a));
             ++different;
+            break;
         }
     }
     std::printf("compared %zu samples (%lld frames x %d channels): %lld bit-identical, "
