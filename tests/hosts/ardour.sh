@@ -6,11 +6,12 @@
 #   bash tests/hosts/ardour.sh [BUILD_DIR]
 set -euo pipefail
 name=ardour
+package=ardour
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
-need ardour7-lua ardour
-need ardour7-export ardour
-need /usr/lib/ardour7/ardour-vst-scanner ardour
+need ardour7-lua
+need ardour7-export
+need /usr/lib/ardour7/ardour-vst-scanner
 tools=$build/tests/hosts
 gain=0.5
 
@@ -67,4 +68,4 @@ export_session "$work/wet.wav"
 "$tools/ombrel_direct_render" "$module" "$work/input.wav" "$work/direct.wav" "$gain" 256
 "$tools/ombrel_compare_wav" --allow-flush "$work/direct.wav" "$work/wet.wav" ||
   fail "Ardour's export through the plug-in differs from the module driven directly"
-echo "$name: passed"
+passed

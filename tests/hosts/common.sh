@@ -1,5 +1,6 @@
-# Sourced by the host tests. Sets $name (the host), $build, $module and a
-# private $work folder (also $HOME), removed on exit, and gives the checks.
+# Sourced by the host tests, which set $name (the host) and $package (its
+# Debian package). Sets $build, $module and a private $work folder (also
+# $HOME), removed on exit, and gives the checks.
 
 build=${1:-build/release}
 module=$(realpath "$build/OmbrelDemo.so")
@@ -9,15 +10,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home TMPDIR=$work
 mkdir "$HOME"
+echo "$name: $(dpkg-query -W -f='${Package} ${Version}' "$package" 2>/dev/null || echo "$package (not installed)")"
 
 fail() {
   echo "$name: FAILED: $*" >&2
   exit 1
 }
 
-# need PROGRAM PACKAGE: fails unless PROGRAM (a name or a path) runs.
+# need PROGRAM: fails unless PROGRAM (a name or a path) runs.
 need() {
-  command -v "$1" >/dev/null || fail "$1 not found; install the Debian package $2"
+  command -v "$1" >/dev/null || fail "$1 not found; install the Debian package $package"
+}
+
+passed() {
+  echo "$name: passed in ${SECONDS}s"
 }
 
 # expect WHAT ACTUAL EXPECTED: prints what the host saw, fails on a difference.

@@ -4,9 +4,10 @@
 #   bash tests/hosts/muse.sh [BUILD_DIR]
 set -euo pipefail
 name=muse
+package=muse
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
-need muse_plugin_scan muse
+need muse_plugin_scan
 
 # The scanner writes only into a file that already exists. Type 16 is
 # Linux VST; -p lists the ports.
@@ -26,4 +27,4 @@ expect "audio inputs" "$(field inports)" 2
 expect "audio outputs" "$(field outports)" 2
 expect "control inputs" "$(field ctlInports)" 1
 expect "named ports" "$(sed -n 's|.*<port name="\([^"]\+\)".*|\1|p' "$report" | paste -sd,)" Gain
-echo "$name: passed"
+passed
