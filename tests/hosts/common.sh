@@ -3,8 +3,8 @@
 # $HOME), removed on exit, and gives the checks.
 
 build=${1:-build/release}
+[[ -f $build/OmbrelDemo.so ]] || { echo "$name: FAILED: no module at $build/OmbrelDemo.so; build first" >&2; exit 1; }
 module=$(realpath "$build/OmbrelDemo.so")
-[[ -f $module ]] || { echo "$name: no module at $build/OmbrelDemo.so; build first" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
