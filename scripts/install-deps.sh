@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev pkg-config
+  # the ombrel host: audio files, FFT, JSON; third-party modules it is tested with
+  pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
+  dpf-plugins-vst lsp-plugins-vst
 )
 packages+=("$@")
 
