@@ -13,6 +13,7 @@ need ardour7-lua
 need ardour7-export
 need /usr/lib/ardour7/ardour-vst-scanner
 tools=$build/tests/hosts
+[[ -x $build/ombrel && -x $tools/ombrel_compare_wav ]] || fail "no ombrel or host test tools in $build; build first"
 gain=0.5
 
 # Ardour's Lua session does not scan; it reads the cache the scanner writes,
@@ -65,7 +66,7 @@ grep -qx "set parameter 0 = $gain" <<<"$seen" || fail "Gain did not take the val
 
 echo "$name: export through the plug-in at Gain $gain must equal the module driven directly"
 export_session "$work/wet.wav"
-"$tools/ombrel_direct_render" "$module" "$work/input.wav" "$work/direct.wav" "$gain" 256
+"$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain=$gain --block 256 --quiet
 "$tools/ombrel_compare_wav" --allow-flush "$work/direct.wav" "$work/wet.wav" ||
   fail "Ardour's export through the plug-in differs from the module driven directly"
 passed
