@@ -22,19 +22,19 @@ mkdir "$work/vst"
 cp "$module" "$work/vst/OmbrelDemo.so"
 touch -d '-1 minute' "$work/vst/OmbrelDemo.so"
 export LXVST_PATH=$work/vst
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so" >"$work/scan.log" 2>&1 || true
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so" >"$work/scan.log" 2>&1 || true
 compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null ||
   fail "Ardour's VST scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
 
 # lua SCRIPT ARGS...: runs an Ardour Lua script and prints its report lines.
 lua() {
-  ardour7-lua "$here/$1" "${@:2}" >"$work/lua.log" 2>&1 ||
+  timeout 120 ardour7-lua "$here/$1" "${@:2}" >"$work/lua.log" 2>&1 ||
     fail "$1: $(grep -m1 '^Error' "$work/lua.log" || tail -1 "$work/lua.log")"
   grep -E '^(take|saw|set) ' "$work/lua.log" || true
 }
 
 export_session() {
-  ardour7-export -b float -o "$1" "$session" take >"$work/export.log" 2>&1 ||
+  timeout 120 ardour7-export -b float -o "$1" "$session" take >"$work/export.log" 2>&1 ||
     fail "ardour7-export failed: $(tail -1 "$work/export.log")"
   [[ -s $1 ]] || fail "ardour7-export wrote no $1"
 }

@@ -13,7 +13,7 @@ need muse_plugin_scan
 # Linux VST; -p lists the ports.
 report=$work/scan.xml
 touch "$report"
-muse_plugin_scan -t 16 -f "$module" -o "$report" -p >"$work/scan.log" 2>&1 || true
+timeout 60 muse_plugin_scan -t 16 -f "$module" -o "$report" -p >"$work/scan.log" 2>&1 || true
 grep -q '<uniqueID>' "$report" ||
   fail "the scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
 

@@ -12,7 +12,7 @@ source "$here/common.sh"
 # VST|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|0xUNIQUEID
 scanner=$(dpkg -L qtractor 2>/dev/null | grep -m1 '/qtractor_plugin_scan$') || true
 need "${scanner:-qtractor_plugin_scan}"
-output=$(printf 'VST2:%s\n' "$module" | "$scanner" 2>&1) || true
+output=$(printf 'VST2:%s\n' "$module" | timeout 60 "$scanner" 2>&1) || true
 line=$(grep -m1 '^VST|' <<<"$output") || fail "the scanner did not load the module: $output"
 IFS='|' read -r type effect audio midi parameters flags path index id <<<"$line"
 expect type "$type" VST
