@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need.
+# Installs the Debian packages the build and the tests need, and any more
+# packages named on the command line.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
   dpf-plugins-vst lsp-plugins-vst
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
