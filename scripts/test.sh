@@ -12,14 +12,22 @@ for preset in release clang; do
   ctest --preset "$preset"
 done
 
+echo "== hosts"
+bash scripts/install-deps.sh ardour qtractor muse
+for host in ardour qtractor muse; do
+  bash "tests/hosts/$host.sh" build/release
+done
+
 # Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the thread tests under ThreadSanitizer.
+# the thread tests under ThreadSanitizer. The tests that load other makers'
+# modules run without the leak check: those modules leak in their own start-up.
 for preset in asan tsan; do
   echo "== $preset"
   cmake --preset "$preset" -DOMBREL_WERROR=ON
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+ctest --preset asan-third-party
 
 echo "== valgrind: the module as shipped, with its own C++ runtime"
 valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
