@@ -2,9 +2,10 @@
 // requests: dispatcher calls with any opcode and operands, each with a buffer
 // of the size the interface gives for that request (or none), interleaved
 // with parameter sets and reads and small process calls. Checks that the
-// record never changes, that a request writes only its text and nothing
-// after the zero byte, that requests which take no buffer leave it alone,
-// and that the gain reads back bit for bit.
+// record never changes, that every request answers as its row says, that a
+// request writes only its text and nothing after the zero byte, that
+// requests which take no buffer leave it alone, and that the gain reads back
+// bit for bit.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,31 @@ Request requestFor(std::int32_t opcode)
     }
 }
 
+// The answer of each row, whatever the operands and whether or not a buffer
+// came with the request; `program` is the current program number.
+std::intptr_t answerOf(std::int32_t opcode, std::intptr_t value, std::int32_t program)
+{
+    switch (opcode) {
+    case effGetProgram: return program;
+    case effIdentify: return 0x4E764566;
+    case effCanBeAutomated:
+    case effGetNumProgramCategories:
+    case effConnectInput:
+    case effConnectOutput:
+    case effGetPlugCategory:
+    case effSetBlockSizeAndSampleRate:
+    case effGetEffectName:
+    case effGetVendorString:
+    case effGetProductString:
+    case effKeysRequired: return 1;
+    case effGetVendorVersion: return 1000;
+    case effGetVstVersion: return 2300;
+    case effGetCurrentMidiProgram: return -1;
+    case effSetTotalSampleToProcess: return static_cast<std::int32_t>(value);
+    default: return 0;
+    }
+}
+
 class Session {
 public:
     Session() { open(); }
@@ -86,6 +112,7 @@ private:
         effect_ = LoadedModule::create();
         std::memcpy(&record_, effect_, sizeof record_);
         gain_ = 1.0f;
+        program_ = 0;
     }
     void close()
     {
@@ -124,8 +151,9 @@ private:
 
         const std::intptr_t answer = effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 
-        if (opcode < 0 || opcode > effBeginLoadProgram)
-            require(answer == 0, "an opcode outside the interface answers 0");
+        require(answer == answerOf(opcode, value, program_), "every request answers as its row says");
+        if (opcode == effSetProgram && static_cast<std::int32_t>(value) < 1)
+            program_ = static_cast<std::int32_t>(value);
         switch (request.buffer) {
         case Buffer::opaque:
         case Buffer::textIn:
@@ -205,6 +233,7 @@ private:
     AEffect* effect_ = nullptr;
     AEffect record_;
     float gain_ = 1.0f;
+    std::int32_t program_ = 0;
 };
 
 }  // namespace
