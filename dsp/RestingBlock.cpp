@@ -24,13 +24,18 @@ bool allPositiveZero(const float* x, std::int32_t frames)
     return true;
 }
 
+bool sameState(const AllpassCascade& a, const AllpassCascade& b)
+{
+    return std::memcmp(a.state().data(), b.state().data(), sizeof(AllpassCascade::State)) == 0;
+}
+
 }  // namespace
 
 [[gnu::noinline]] std::optional<float> restingOutput(const AllpassCascade& cascade)
 {
     AllpassCascade next = cascade;
     const float y = next.processSample(0.0);
-    if (std::memcmp(next.state().data(), cascade.state().data(), sizeof(AllpassCascade::State)) != 0)
+    if (!sameState(next, cascade))
         return std::nullopt;
     return y;
 }
@@ -39,15 +44,15 @@ bool allPositiveZero(const float* x, std::int32_t frames)
 {
     if (!allPositiveZero(run.in1, run.frames) || !allPositiveZero(run.in2, run.frames))
         return false;
-    const std::optional<float> y1 = restingOutput(run.cascade1);
-    if (!y1)
-        return false;
-    const std::optional<float> y2 = restingOutput(run.cascade2);
-    if (!y2)
+    // Both steps before either test, so that the two filter chains overlap.
+    AllpassCascade next1 = run.cascade1, next2 = run.cascade2;
+    const float y1 = next1.processSample(0.0);
+    const float y2 = next2.processSample(0.0);
+    if (!sameState(next1, run.cascade1) || !sameState(next2, run.cascade2))
         return false;
     for (std::int32_t i = 0; i < run.frames; ++i) {
-        run.out1[i] = *y1 * run.gain.load(std::memory_order_relaxed);
-        run.out2[i] = *y2 * run.gain.load(std::memory_order_relaxed);
+        run.out1[i] = y1 * run.gain.load(std::memory_order_relaxed);
+        run.out2[i] = y2 * run.gain.load(std::memory_order_relaxed);
     }
     return true;
 }
