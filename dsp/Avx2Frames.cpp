@@ -76,13 +76,14 @@ template <bool kEdge>
     return _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
 }
 
-[[OMBREL_AVX2]] inline void writeOutput(const StereoFrames& run, std::int32_t i, __m256d y)
+[[OMBREL_AVX2]] inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain,
+                        std::int32_t i, __m256d y)
 {
     const __m128 narrowed = _mm_cvtpd_ps(_mm256_extractf128_pd(y, 1));  // section 7
     const float y1 = _mm_cvtss_f32(narrowed);
     const float y2 = _mm_cvtss_f32(_mm_shuffle_ps(narrowed, narrowed, 1));
-    run.out1[i] = y1 * run.gain.load(std::memory_order_relaxed);
-    run.out2[i] = y2 * run.gain.load(std::memory_order_relaxed);
+    out1[i] = y1 * gain.load(std::memory_order_relaxed);
+    out2[i] = y2 * gain.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -93,6 +94,9 @@ template <bool kEdge>
     AllpassCascade::State& s2 = run.cascade2.state();
     const float* const in1 = run.in1;
     const float* const in2 = run.in2;
+    float* const out1 = run.out1;
+    float* const out2 = run.out2;
+    const std::atomic<float>& gain = run.gain;
     const std::int32_t frames = run.frames;
 
     Wavefront f;
@@ -108,11 +112,11 @@ template <bool kEdge>
         step<true>(f, j < frames ? scaledInput(in1, in2, j) : _mm_setzero_pd(), j, frames);
     for (; j < frames; ++j) {
         step<false>(f, scaledInput(in1, in2, j), j, frames);
-        writeOutput(run, j - kDepth, f.y[3]);
+        writeOutput(out1, out2, gain, j - kDepth, f.y[3]);
     }
     for (; j < frames + kDepth; ++j) {
         step<true>(f, _mm_setzero_pd(), j, frames);
-        writeOutput(run, j - kDepth, f.y[3]);
+        writeOutput(out1, out2, gain, j - kDepth, f.y[3]);
     }
 
     for (int r = 0; r < kRegisters; ++r) {

@@ -50,9 +50,12 @@ bool sameState(const AllpassCascade& a, const AllpassCascade& b)
     const float y2 = next2.processSample(0.0);
     if (!sameState(next1, run.cascade1) || !sameState(next2, run.cascade2))
         return false;
-    for (std::int32_t i = 0; i < run.frames; ++i) {
-        run.out1[i] = y1 * run.gain.load(std::memory_order_relaxed);
-        run.out2[i] = y2 * run.gain.load(std::memory_order_relaxed);
+    float* const out1 = run.out1;
+    float* const out2 = run.out2;
+    const std::atomic<float>& gain = run.gain;
+    for (std::int32_t i = 0, frames = run.frames; i < frames; ++i) {
+        out1[i] = y1 * gain.load(std::memory_order_relaxed);
+        out2[i] = y2 * gain.load(std::memory_order_relaxed);
     }
     return true;
 }
