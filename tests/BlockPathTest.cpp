@@ -90,13 +90,13 @@ private:
 
     void startSegment()
     {
-        static constexpr Kind kinds[] = {Kind::Noise,         Kind::Noise,       Kind::Tone,
-                                         Kind::Impulses,      Kind::Subnormals,  Kind::Huge,
-                                         Kind::NegativeZeros, Kind::OneChannelSilent,
-                                         Kind::Silence,       Kind::Silence};
+        static constexpr Kind kinds[] = {Kind::Noise,      Kind::Noise,         Kind::Noise,
+                                         Kind::Tone,       Kind::Impulses,      Kind::Subnormals,
+                                         Kind::Huge,       Kind::NegativeZeros, Kind::OneChannelSilent,
+                                         Kind::Silence};
         kind_ = kinds[std::uniform_int_distribution<int>(0, std::size(kinds) - 1)(random_)];
         left_ = kind_ == Kind::Silence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
-                                       : std::uniform_int_distribution<int>(1, 20000)(random_);
+                                       : std::uniform_int_distribution<int>(1, 40000)(random_);
         amplitude_ = std::pow(10.0f, std::uniform_real_distribution<float>(-35.0f, 4.0f)(random_));
         phase_ = 0;
     }
@@ -132,40 +132,54 @@ private:
 };
 
 // Where a block's four channel buffers lie within one piece of memory, in
-// floats; `room` is the block length plus some slack.
+// slots of the block length plus some slack.
 struct Arrangement {
     const char* name;
-    int in1, in2, out1, out2;  // in units of `room`, except writesAhead
-    bool writesAhead;          // output 1 starts three floats into input 1
+    int in1, in2, out1, out2;  // slot of each buffer
+    bool writesAhead;          // output 1 starts three floats into its slot
 };
 
 constexpr Arrangement kArrangements[] = {
-    {"separate", 0, 1, 2, 3, false},    {"in place", 0, 1, 0, 1, false},
-    {"crossed", 0, 1, 1, 0, false},     {"one input buffer", 0, 0, 1, 2, false},
+    {"separate", 0, 1, 2, 3, false},          {"in place", 0, 1, 0, 1, false},
+    {"crossed", 0, 1, 1, 0, false},           {"one input buffer", 0, 0, 1, 2, false},
     {"one output buffer", 0, 1, 2, 2, false}, {"output ahead of input", 0, 1, 0, 2, true},
 };
 
-struct Run {
+// Two cascades and the memory their blocks run in.
+struct Channels {
     AllpassCascade cascade1, cascade2;
     std::vector<float> memory;
 
-    void process(BlockPath* path, const Arrangement& a, int room, float gainValue, int frames)
+    struct Buffers {
+        const float* inputs[2];
+        float* outputs[2];
+    };
+
+    Buffers buffers(const Arrangement& a, int slot)
     {
         float* base = memory.data();
-        const float* inputs[] = {base + a.in1 * room, base + a.in2 * room};
-        float* outputs[] = {base + a.out1 * room + (a.writesAhead ? 3 : 0), base + a.out2 * room};
-        if (!path) {  // the plain definition, frame by frame
-            for (int i = 0; i < frames; ++i) {
-                const float x1 = inputs[0][i], x2 = inputs[1][i];
-                const float y1 = cascade1.processSample(x1), y2 = cascade2.processSample(x2);
-                outputs[0][i] = y1 * gainValue;
-                outputs[1][i] = y2 * gainValue;
-            }
-            return;
+        return {{base + a.in1 * slot, base + a.in2 * slot},
+                {base + a.out1 * slot + (a.writesAhead ? 3 : 0), base + a.out2 * slot}};
+    }
+
+    // The plain definition, frame by frame.
+    void processByDefinition(const Arrangement& a, int slot, float gain, int frames)
+    {
+        Buffers b = buffers(a, slot);
+        for (int i = 0; i < frames; ++i) {
+            const float x1 = b.inputs[0][i], x2 = b.inputs[1][i];
+            const float y1 = cascade1.processSample(x1), y2 = cascade2.processSample(x2);
+            b.outputs[0][i] = y1 * gain;
+            b.outputs[1][i] = y2 * gain;
         }
+    }
+
+    void processOn(BlockPath path, const Arrangement& a, int slot, float gainValue, int frames)
+    {
+        Buffers b = buffers(a, slot);
         const std::atomic<float> gain{gainValue};
         const HostileFloatingPointMode hostMode;
-        processBlock(*path, cascade1, cascade2, gain, inputs, outputs, frames);
+        processBlock(path, cascade1, cascade2, gain, b.inputs, b.outputs, frames);
     }
 };
 
@@ -218,8 +232,8 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
 {
     std::mt19937 random(seed);
     const std::vector<BlockPath> paths = supportedPaths();
-    Run definition;
-    std::vector<Run> runs(paths.size());
+    Channels definition;
+    std::vector<Channels> runs(paths.size());
     std::vector<float> ch1, ch2;
     Coverage coverage;
     for (long block = 0; coverage.frames < frames; ++block) {
@@ -227,26 +241,26 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         const int count = std::max(length, 0);
         const Arrangement& a = kArrangements[random() % std::size(kArrangements)];
         const float gain = randomGain(random);
-        const int room = count + 8;
+        const int slot = count + 8;
 
         ch1.resize(count);
         ch2.resize(count);
         material.next(ch1.data(), ch2.data(), count);
-        definition.memory.assign(4 * room, std::numeric_limits<float>::quiet_NaN());
-        std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a.in2 * room);
-        std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a.in1 * room);
+        definition.memory.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
+        std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a.in2 * slot);
+        std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a.in1 * slot);
         const bool silent = std::all_of(ch1.begin(), ch1.end(), isPositiveZero) &&
                             std::all_of(ch2.begin(), ch2.end(), isPositiveZero);
         if (count > 0 && silent && !a.writesAhead && restingOutput(definition.cascade1) &&
             restingOutput(definition.cascade2))
             ++coverage.restingBlocks;
-        for (Run& run : runs)
+        for (Channels& run : runs)
             run.memory = definition.memory;
 
-        definition.process(nullptr, a, room, gain, length);
+        definition.processByDefinition(a, slot, gain, length);
         for (std::size_t p = 0; p < paths.size(); ++p) {
-            BlockPath path = paths[p];
-            runs[p].process(&path, a, room, gain, length);
+            const BlockPath path = paths[p];
+            runs[p].processOn(path, a, slot, gain, length);
             const auto& want = definition.memory;
             const auto& got = runs[p].memory;
             const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin(), sameFloatBits);
@@ -289,7 +303,8 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
     Material material(6);
     const Coverage coverage = compareWithDefinition(material, 10'000'000, 60);
     EXPECT_GE(coverage.frames, 10'000'000);
-    EXPECT_GT(coverage.restingBlocks, 500) << "too little material for the silent blocks";
+    EXPECT_GT(coverage.restingBlocks, 500) << "too little silence for the resting blocks";
+    std::cout << "[ coverage ] " << coverage.restingBlocks << " silent blocks at rest\n";
 }
 
 TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannel)
