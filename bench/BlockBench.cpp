@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dsp/RestingBlock.h"
 #include "dsp/StereoBlock.h"
 
@@ -103,6 +105,8 @@ void silenceThroughTheFilters(benchmark::State& state)
 // Prints the usual table, then the ratios of frames per second.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -113,16 +117,18 @@ public:
 
     void printRatios() const
     {
-        std::printf("\nFrames per second as a ratio to Sound/Plain at the same block length\n");
-        std::printf("%8s %14s %8s %8s %8s %11s %17s\n", "frames", "Plain frames/s", "Sse2", "Avx2",
-                    kDispatched, "silence/", "definition in");
-        std::printf("%8s %14s %8s %8s %8s %11s %17s\n", "", "", "", "", "", "sound cost", "silence/sound");
+        std::printf("\nFrames per second against Sound/Plain at the same block length, then the\n"
+                    "cost of a silent block after a sound against a sounding one: dispatched, and\n"
+                    "with every sample through the filters (the plain definition)\n");
+        std::printf("%8s %12s %8s %8s %11s %16s %16s\n", "frames", "Plain fr/s", "Sse2", "Avx2",
+                    kDispatched, "silence/sound", "filtered");
         for (int n : kBlockLengths) {
-            const double plain = at("Sound/Plain", n);
-            std::printf("%8d %14.3g %8.2f %8.2f %8.2f %11.3f %17.2f\n", n, plain, at("Sound/Sse2", n) / plain,
-                        at("Sound/Avx2", n) / plain, at("Sound/Dispatched", n) / plain,
-                        at("Sound/Dispatched", n) / at("SilenceAfterSound/Dispatched", n),
-                        at("Sound/Plain", n) / at("SilenceAfterSound/Definition", n));
+            std::printf("%8d %12s %8s %8s %11s %16s %16s\n", n, cell(at("Sound/Plain", n), 1.0, "%.3g").c_str(),
+                        cell(at("Sound/Sse2", n), at("Sound/Plain", n)).c_str(),
+                        cell(at("Sound/Avx2", n), at("Sound/Plain", n)).c_str(),
+                        cell(at("Sound/Dispatched", n), at("Sound/Plain", n)).c_str(),
+                        cell(at("Sound/Dispatched", n), at("SilenceAfterSound/Dispatched", n), "%.3f").c_str(),
+                        cell(at("Sound/Plain", n), at("SilenceAfterSound/Definition", n)).c_str());
         }
     }
 
@@ -131,6 +137,15 @@ private:
     {
         const auto found = framesPerSecond_.find(name + "/" + std::to_string(frames));
         return found == framesPerSecond_.end() ? 0.0 : found->second;
+    }
+
+    static std::string cell(double numerator, double denominator, const char* format = "%.2f")
+    {
+        if (numerator <= 0.0 || denominator <= 0.0)
+            return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, format, numerator / denominator);
+        return text;
     }
 
     std::map<std::string, double> framesPerSecond_;
