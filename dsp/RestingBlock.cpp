@@ -9,7 +9,8 @@ namespace ombrel::dsp {
 
 namespace {
 
-// -0.0 is not silence here: it takes the filters down other roundings.
+// -0.0 is not taken for silence here: it is not what a rested state was
+// tested against.
 bool allPositiveZero(const float* x, std::int32_t frames)
 {
     constexpr std::int32_t kChunk = 64;  // a sounding block is given up on at once
@@ -40,16 +41,20 @@ bool sameState(const AllpassCascade& a, const AllpassCascade& b)
     return y;
 }
 
-[[gnu::noinline]] bool writeRestingBlock(const StereoFrames& run)
+[[gnu::noinline]] RestingChannels findRestingChannels(const StereoFrames& run)
 {
-    if (!allPositiveZero(run.in1, run.frames) || !allPositiveZero(run.in2, run.frames))
-        return false;
-    // Both steps before either test, so that the two filter chains overlap.
-    AllpassCascade next1 = run.cascade1, next2 = run.cascade2;
-    const float y1 = next1.processSample(0.0);
-    const float y2 = next2.processSample(0.0);
-    if (!sameState(next1, run.cascade1) || !sameState(next2, run.cascade2))
-        return false;
+    const bool silent1 = allPositiveZero(run.in1, run.frames);
+    const bool silent2 = allPositiveZero(run.in2, run.frames);
+    RestingChannels resting;
+    if (silent1)
+        resting.y1 = restingOutput(run.cascade1);
+    if (silent2)
+        resting.y2 = restingOutput(run.cascade2);
+    return resting;
+}
+
+[[gnu::noinline]] void writeRestingBlock(const StereoFrames& run, float y1, float y2)
+{
     float* const out1 = run.out1;
     float* const out2 = run.out2;
     const std::atomic<float>& gain = run.gain;
@@ -57,7 +62,6 @@ bool sameState(const AllpassCascade& a, const AllpassCascade& b)
         out1[i] = y1 * gain.load(std::memory_order_relaxed);
         out2[i] = y2 * gain.load(std::memory_order_relaxed);
     }
-    return true;
 }
 
 }  // namespace ombrel::dsp

@@ -15,10 +15,18 @@ namespace ombrel::dsp {
 // sample leaves its state bitwise unchanged; otherwise none.
 std::optional<float> restingOutput(const AllpassCascade& cascade);
 
-// If both inputs of the block are all +0.0 and both cascades are resting,
-// writes the block (the gain read for every output sample, channel 1 before
-// channel 2 in each frame) and returns true. Otherwise touches nothing and
-// returns false. Needs the default floating-point mode, like the frame loops.
-bool writeRestingBlock(const StereoFrames& run);
+// For each channel whose input in this block is all +0.0 and whose cascade
+// rests, the output it gives for every sample of the block. Reads only the
+// inputs and the cascades. Needs the default floating-point mode, like the
+// frame loops.
+struct RestingChannels {
+    std::optional<float> y1, y2;
+};
+RestingChannels findRestingChannels(const StereoFrames& run);
+
+// Writes a block in which both channels rest, y1 and y2 being their resting
+// outputs: the gain read for every output sample, channel 1 before channel 2
+// in each frame, as the frame loops do.
+void writeRestingBlock(const StereoFrames& run, float y1, float y2);
 
 }  // namespace ombrel::dsp

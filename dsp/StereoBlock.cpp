@@ -1,5 +1,8 @@
 #include "dsp/StereoBlock.h"
 
+#include <bit>
+#include <optional>
+
 #include "dsp/FloatingPointMode.h"
 #include "dsp/FrameKernels.h"
 #include "dsp/RestingBlock.h"
@@ -42,6 +45,11 @@ bool writesAhead(const StereoFrames& run)
            writesAhead(run.out2, run.in2, run.frames);
 }
 
+bool restsAtPositiveZero(const std::optional<float>& y)
+{
+    return y && std::bit_cast<std::uint32_t>(*y) == 0;
+}
+
 }  // namespace
 
 void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& cascade2,
@@ -58,9 +66,25 @@ void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& casc
         runPlainFrames(run);
         return;
     }
-    if (writeRestingBlock(run))
+    const RestingChannels resting = findRestingChannels(run);
+    if (resting.y1 && resting.y2) {
+        writeRestingBlock(run, *resting.y1, *resting.y2);
         return;
-    frameLoopFor(path)(run);
+    }
+    // A silent channel resting at output +0.0 gives exactly what a fresh
+    // cascade gives for +0.0 input, and a fresh cascade stays all zero, so it
+    // is filtered in place of the rested one: the same bits, without the
+    // subnormal arithmetic that is slow on many CPUs.
+    AllpassCascade fresh;
+    const StereoFrames filtered{restsAtPositiveZero(resting.y1) ? fresh : cascade1,
+                                restsAtPositiveZero(resting.y2) ? fresh : cascade2,
+                                gain,
+                                run.in1,
+                                run.in2,
+                                run.out1,
+                                run.out2,
+                                sampleFrames};
+    frameLoopFor(path)(filtered);
 }
 
 void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,

@@ -95,8 +95,9 @@ private:
                                          Kind::Huge,       Kind::NegativeZeros, Kind::OneChannelSilent,
                                          Kind::Silence};
         kind_ = kinds[std::uniform_int_distribution<int>(0, std::size(kinds) - 1)(random_)];
-        left_ = kind_ == Kind::Silence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
-                                       : std::uniform_int_distribution<int>(1, 40000)(random_);
+        const bool longSilence = kind_ == Kind::Silence || kind_ == Kind::OneChannelSilent;
+        left_ = longSilence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
+                            : std::uniform_int_distribution<int>(1, 40000)(random_);
         amplitude_ = std::pow(10.0f, std::uniform_real_distribution<float>(-35.0f, 4.0f)(random_));
         phase_ = 0;
     }
@@ -221,7 +222,8 @@ float randomGain(std::mt19937& random)
 
 struct Coverage {
     long frames = 0;
-    long restingBlocks = 0;  // silent blocks met with both cascades at rest
+    long restingBlocks = 0;            // blocks met with both channels silent and at rest
+    long oneChannelRestingBlocks = 0;  // and with one of them
 };
 
 // Runs `frames` frames of material through the plain definition and through
@@ -249,11 +251,12 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         definition.memory.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
         std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a.in2 * slot);
         std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a.in1 * slot);
-        const bool silent = std::all_of(ch1.begin(), ch1.end(), isPositiveZero) &&
-                            std::all_of(ch2.begin(), ch2.end(), isPositiveZero);
-        if (count > 0 && silent && !a.writesAhead && restingOutput(definition.cascade1) &&
-            restingOutput(definition.cascade2))
-            ++coverage.restingBlocks;
+        if (count > 0 && !a.writesAhead) {
+            const bool rests1 = std::all_of(ch1.begin(), ch1.end(), isPositiveZero) && restingOutput(definition.cascade1);
+            const bool rests2 = std::all_of(ch2.begin(), ch2.end(), isPositiveZero) && restingOutput(definition.cascade2);
+            coverage.restingBlocks += rests1 && rests2;
+            coverage.oneChannelRestingBlocks += rests1 != rests2;
+        }
         for (Channels& run : runs)
             run.memory = definition.memory;
 
@@ -303,8 +306,10 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
     Material material(6);
     const Coverage coverage = compareWithDefinition(material, 10'000'000, 60);
     EXPECT_GE(coverage.frames, 10'000'000);
-    EXPECT_GT(coverage.restingBlocks, 500) << "too little silence for the resting blocks";
-    std::cout << "[ coverage ] " << coverage.restingBlocks << " silent blocks at rest\n";
+    EXPECT_GT(coverage.restingBlocks, 500) << "too little silence";
+    EXPECT_GT(coverage.oneChannelRestingBlocks, 500) << "too little silence in one channel";
+    std::cout << "[ coverage ] " << coverage.restingBlocks << " blocks with both channels at rest, "
+              << coverage.oneChannelRestingBlocks << " with one\n";
 }
 
 TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannel)

@@ -16,6 +16,8 @@ using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::DefaultFloatingPointMode;
 using ombrel::dsp::restingOutput;
 using ombrel::dsp::StereoFrames;
+using ombrel::dsp::findRestingChannels;
+using ombrel::dsp::RestingChannels;
 using ombrel::dsp::writeRestingBlock;
 using ombrel::test::bitsOf;
 
@@ -46,13 +48,23 @@ struct Block {
     std::vector<float> in1 = std::vector<float>(kFrames, 0.0f), in2 = in1;
     std::vector<float> out1 = std::vector<float>(kFrames, 0.5f), out2 = out1;
 
-    bool write(float gainValue)
+    StereoFrames frames(const std::atomic<float>& gain)
+    {
+        return {cascade1, cascade2, gain, in1.data(), in2.data(), out1.data(), out2.data(), kFrames};
+    }
+
+    RestingChannels find()
+    {
+        const std::atomic<float> gain{1.0f};
+        const DefaultFloatingPointMode ieeeMode;
+        return findRestingChannels(frames(gain));
+    }
+
+    void write(float gainValue, float y1, float y2)
     {
         const std::atomic<float> gain{gainValue};
-        const StereoFrames run{cascade1,    cascade2,    gain,        in1.data(),
-                               in2.data(), out1.data(), out2.data(), kFrames};
         const DefaultFloatingPointMode ieeeMode;
-        return writeRestingBlock(run);
+        writeRestingBlock(frames(gain), y1, y2);
     }
 };
 
@@ -73,7 +85,9 @@ TEST(RestingBlock, ASilentBlockAtRestGivesThePlainOutputTimesEveryGain)
     for (float gain : {1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -2.5f, inf, -inf, std::nanf("")}) {
         Block block{afterSound(1, kAtRest), afterSound(2, kAtRest)};
         AllpassCascade plain1 = block.cascade1, plain2 = block.cascade2;
-        ASSERT_TRUE(block.write(gain)) << gain;
+        const RestingChannels resting = block.find();
+        ASSERT_TRUE(resting.y1 && resting.y2);
+        block.write(gain, *resting.y1, *resting.y2);
         for (int i = 0; i < kFrames; ++i) {
             ASSERT_EQ(bitsOf(block.out1[i]), bitsOf(plain1.processSample(0.0) * gain)) << gain << " " << i;
             ASSERT_EQ(bitsOf(block.out2[i]), bitsOf(plain2.processSample(0.0) * gain)) << gain << " " << i;
@@ -83,25 +97,30 @@ TEST(RestingBlock, ASilentBlockAtRestGivesThePlainOutputTimesEveryGain)
     }
 }
 
-TEST(RestingBlock, AnyOtherBlockIsLeftToTheFilters)
+TEST(RestingBlock, OnlyAChannelWithAllPositiveZeroInputAndARestingCascadeRests)
 {
     const AllpassCascade resting = afterSound(1, kAtRest);
     struct Case {
         std::string what;
         void (*spoil)(Block&);
+        bool rests1, rests2;
     };
     const Case cases[] = {
-        {"-0.0 in channel 1", [](Block& b) { b.in1[17] = -0.0f; }},
-        {"the smallest subnormal as channel 2's last sample", [](Block& b) { b.in2[kFrames - 1] = 1.0e-45f; }},
-        {"sound in channel 1's last sample", [](Block& b) { b.in1[kFrames - 1] = 1.0f; }},
-        {"channel 1 still decaying", [](Block& b) { b.cascade1 = afterSound(3, 1000); }},
-        {"channel 2 still decaying", [](Block& b) { b.cascade2 = afterSound(3, 60000); }},
+        {"nothing", [](Block&) {}, true, true},
+        {"-0.0 in channel 1", [](Block& b) { b.in1[17] = -0.0f; }, false, true},
+        {"the smallest subnormal as channel 2's last sample",
+         [](Block& b) { b.in2[kFrames - 1] = 1.0e-45f; }, true, false},
+        {"sound in channel 1's last sample", [](Block& b) { b.in1[kFrames - 1] = 1.0f; }, false, true},
+        {"channel 1 still decaying", [](Block& b) { b.cascade1 = afterSound(3, 1000); }, false, true},
+        {"channel 2 still decaying", [](Block& b) { b.cascade2 = afterSound(3, 60000); }, true, false},
     };
     for (const Case& c : cases) {
         Block block{resting, resting};
         c.spoil(block);
         const Block before = block;
-        EXPECT_FALSE(block.write(1.0f)) << c.what;
+        const RestingChannels found = block.find();
+        EXPECT_EQ(found.y1.has_value(), c.rests1) << c.what;
+        EXPECT_EQ(found.y2.has_value(), c.rests2) << c.what;
         EXPECT_EQ(block.out1, before.out1) << c.what;
         EXPECT_EQ(block.out2, before.out2) << c.what;
         EXPECT_TRUE(sameState(block.cascade1, before.cascade1)) << c.what;
