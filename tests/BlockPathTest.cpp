@@ -80,8 +80,8 @@ public:
                 startSegment();
             --left_;
             ++phase_;
-            ch1[i] = sample(0);
-            ch2[i] = kind_ == Kind::OneChannelSilent ? 0.0f : sample(1);
+            ch1[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 0 ? 0.0f : sample(0);
+            ch2[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 1 ? 0.0f : sample(1);
         }
     }
 
@@ -98,6 +98,7 @@ private:
         const bool longSilence = kind_ == Kind::Silence || kind_ == Kind::OneChannelSilent;
         left_ = longSilence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
                             : std::uniform_int_distribution<int>(1, 40000)(random_);
+        silentChannel_ = static_cast<int>(random_() % 2);
         amplitude_ = std::pow(10.0f, std::uniform_real_distribution<float>(-35.0f, 4.0f)(random_));
         phase_ = 0;
     }
@@ -128,6 +129,7 @@ private:
     std::mt19937 random_;
     Kind kind_ = Kind::Silence;
     int left_ = 0;
+    int silentChannel_ = 0;
     float amplitude_ = 1.0f;
     long phase_ = 0;
 };
@@ -224,6 +226,7 @@ struct Coverage {
     long frames = 0;
     long restingBlocks = 0;            // blocks met with both channels silent and at rest
     long oneChannelRestingBlocks = 0;  // and with one of them
+    bool finiteAtEnd = false;          // neither channel has turned to NaN for good
 };
 
 // Runs `frames` frames of material through the plain definition and through
@@ -241,17 +244,25 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
     for (long block = 0; coverage.frames < frames; ++block) {
         const int length = randomBlockLength(random);
         const int count = std::max(length, 0);
-        const Arrangement& a = kArrangements[random() % std::size(kArrangements)];
-        const float gain = randomGain(random);
-        const int slot = count + 8;
-
         ch1.resize(count);
         ch2.resize(count);
         material.next(ch1.data(), ch2.data(), count);
+
+        const Arrangement* a = &kArrangements[random() % std::size(kArrangements)];
+        float gain = randomGain(random);
+        if (a->writesAhead) {
+            // The output is fed back into the input: keep the loop from
+            // overflowing into NaN for good.
+            if (!std::all_of(ch1.begin(), ch1.end(), [](float x) { return std::fabs(x) < 1.0e30f; }))
+                a = &kArrangements[0];
+            if (!(std::fabs(gain) <= 0.75f))
+                gain = 0.5f;
+        }
+        const int slot = count + 8;
         definition.memory.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
-        std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a.in2 * slot);
-        std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a.in1 * slot);
-        if (count > 0 && !a.writesAhead) {
+        std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a->in2 * slot);
+        std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a->in1 * slot);
+        if (count > 0 && !a->writesAhead) {
             const bool rests1 = std::all_of(ch1.begin(), ch1.end(), isPositiveZero) && restingOutput(definition.cascade1);
             const bool rests2 = std::all_of(ch2.begin(), ch2.end(), isPositiveZero) && restingOutput(definition.cascade2);
             coverage.restingBlocks += rests1 && rests2;
@@ -260,16 +271,16 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         for (Channels& run : runs)
             run.memory = definition.memory;
 
-        definition.processByDefinition(a, slot, gain, length);
+        definition.processByDefinition(*a, slot, gain, length);
         for (std::size_t p = 0; p < paths.size(); ++p) {
             const BlockPath path = paths[p];
-            runs[p].processOn(path, a, slot, gain, length);
+            runs[p].processOn(path, *a, slot, gain, length);
             const auto& want = definition.memory;
             const auto& got = runs[p].memory;
             const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin(), sameFloatBits);
             if (mismatch.first != want.end()) {
                 ADD_FAILURE() << nameOf(path) << ", block " << block << " of " << length << " frames ("
-                              << a.name << ", gain " << gain << "): memory differs at float "
+                              << a->name << ", gain " << gain << "): memory differs at float "
                               << (mismatch.first - want.begin()) << ", " << *mismatch.second
                               << " where the definition gives " << *mismatch.first;
                 return coverage;
@@ -282,6 +293,10 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         }
         coverage.frames += count;
     }
+    coverage.finiteAtEnd = std::all_of(definition.cascade1.state().begin(), definition.cascade1.state().end(),
+                                       [](double s) { return std::isfinite(s); }) &&
+                           std::all_of(definition.cascade2.state().begin(), definition.cascade2.state().end(),
+                                       [](double s) { return std::isfinite(s); });
     return coverage;
 }
 
@@ -306,6 +321,7 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
     Material material(6);
     const Coverage coverage = compareWithDefinition(material, 10'000'000, 60);
     EXPECT_GE(coverage.frames, 10'000'000);
+    EXPECT_TRUE(coverage.finiteAtEnd);
     EXPECT_GT(coverage.restingBlocks, 500) << "too little silence";
     EXPECT_GT(coverage.oneChannelRestingBlocks, 500) << "too little silence in one channel";
     std::cout << "[ coverage ] " << coverage.restingBlocks << " blocks with both channels at rest, "
