@@ -328,7 +328,7 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
               << coverage.oneChannelRestingBlocks << " with one\n";
 }
 
-TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannel)
+TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannelThroughLaterSilence)
 {
     const float inf = std::numeric_limits<float>::infinity();
     for (float bad : {std::nanf(""), -std::nanf("0x123"), inf, -inf}) {
@@ -339,6 +339,8 @@ TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannel)
             in[1].resize(3000);
             material.next(in[0].data(), in[1].data(), 3000);
             in[channel][100] = bad;
+            // Then silence, which a NaN state takes the same way every time.
+            std::fill(in[channel].begin() + 1000, in[channel].end(), 0.0f);
 
             AllpassCascade plain[2];
             for (int c = 0; c < 2; ++c)
