@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need.
+# Installs the Debian packages the build and the tests need, and any more
+# packages named on the command line.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the ombrel host: audio files, FFT, JSON; third-party modules it is tested with
+  pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
+  dpf-plugins-vst lsp-plugins-vst
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,3 +11,9 @@ for preset in release clang; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "== hosts"
+bash scripts/install-deps.sh ardour qtractor muse
+for host in ardour qtractor muse; do
+  bash "tests/hosts/$host.sh" build/release
+done
