@@ -5,7 +5,10 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
