@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
+  g++-aarch64-linux-gnu qemu-user
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

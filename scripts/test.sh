@@ -11,3 +11,8 @@ for preset in release clang; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "== aarch64"
+cmake --preset aarch64 -DOMBREL_WERROR=ON
+cmake --build --preset aarch64
+ctest --preset aarch64
