@@ -16,3 +16,8 @@ echo "== aarch64"
 cmake --preset aarch64 -DOMBREL_WERROR=ON
 cmake --build --preset aarch64
 ctest --preset aarch64
+
+echo "== windows"
+cmake --preset windows -DOMBREL_WERROR=ON
+cmake --build --preset windows
+bash scripts/wine-ctest.sh --preset windows

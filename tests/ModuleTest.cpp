@@ -1,16 +1,13 @@
 // Drives the built module the way a host does: dlopen, `main`, the record.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ModuleLoader.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
@@ -40,12 +37,12 @@ class Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        handle = dlopen(OMBREL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "main"));
+        handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
         ASSERT_NE(pluginMain, nullptr);
     }
-    static void TearDownTestSuite() { dlclose(handle); }
+    static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
 
     void SetUp() override
     {
@@ -310,17 +307,13 @@ TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo31)
 
 TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheStoreTakes)
 {
-    const long page = sysconf(_SC_PAGESIZE);
-    auto* pages = static_cast<char*>(
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(pages, MAP_FAILED);
-    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
-    char* name = pages + page - 31;  // 31 bytes without a zero, then a guard page
+    const ombrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ready());
+    char* name = page.end() - 31;  // 31 bytes without a zero, then the guard page
     std::memset(name, 'x', 31);
     AEffect* e = create();
     dispatch(e, effSetProgramName, 0, 0, name);
     EXPECT_EQ(text(e, effGetProgramName), std::string(31, 'x'));
-    munmap(pages, 2 * page);
 }
 
 TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
