@@ -11,7 +11,7 @@ build=build/windows
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # already running for this prefix
 wineboot -i </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 
