@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 
 build=build/windows
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
+# No Mono or Gecko in the prefix: nothing here needs them, and their installers ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 
 wineserver -p </dev/null >/dev/null 2>&1 || true  # already running for this prefix

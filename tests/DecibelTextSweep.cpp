@@ -6,7 +6,8 @@
 //
 // prints the counts and a hash of the texts dB2string writes; TEXTS-FILE gets
 // one line per level whose text from the C library differs ("bits library
-// ours", bits in hex), LOGARITHMS-FILE the C library's log10 bits of every
+// ours", bits in hex) and one per level whose text a log10 one ulp off would
+// change ("bits fragile ours other"), LOGARITHMS-FILE the C library's log10 bits of every
 // 1024th level, for comparing libraries with each other.
 #include <cinttypes>
 #include <cmath>
@@ -26,7 +27,7 @@ constexpr std::uint32_t kLargestFinite = 0x7F7FFFFF;
 constexpr int kThreads = 8;
 
 struct Tally {
-    std::uint64_t levels = 0, logarithmBits = 0, roundedLogarithms = 0, texts = 0;
+    std::uint64_t levels = 0, logarithmBits = 0, roundedLogarithms = 0, texts = 0, fragile = 0;
     std::uint64_t textHash = 0xcbf29ce484222325ull;  // FNV-1a over our texts, in level order
     std::vector<std::string> differences;
     std::vector<std::uint64_t> sampledLogarithms;
@@ -59,6 +60,21 @@ void sweep(std::uint32_t first, std::uint32_t last, std::uint32_t step, Tally& t
             char line[64];
             std::snprintf(line, sizeof line, "%08" PRIx32 " %s %s", b, theirs, mine);
             tally.differences.emplace_back(line);
+        }
+        // Would a log10 one ulp off either way give another text?
+        for (double neighbour : {std::nextafter(ours, -INFINITY), std::nextafter(ours, INFINITY)}) {
+            if (static_cast<float>(neighbour) == static_cast<float>(ours))
+                continue;
+            char moved[16];
+            ombrel::effect::float2string(
+                static_cast<float>(static_cast<double>(static_cast<float>(neighbour)) * 20.0), moved);
+            if (std::strcmp(moved, mine) != 0) {
+                ++tally.fragile;
+                char line[64];
+                std::snprintf(line, sizeof line, "%08" PRIx32 " fragile %s %s", b, mine, moved);
+                tally.differences.emplace_back(line);
+                break;
+            }
         }
         if (b % 1024 == 0) {
             std::uint64_t word;
@@ -105,6 +121,7 @@ int main(int argc, char** argv)
         total.logarithmBits += t.logarithmBits;
         total.roundedLogarithms += t.roundedLogarithms;
         total.texts += t.texts;
+        total.fragile += t.fragile;
         hashOfHashes = (hashOfHashes ^ t.textHash) * 0x100000001b3ull;
         for (const std::string& line : t.differences)
             std::fprintf(texts, "%s\n", line.c_str());
@@ -116,6 +133,7 @@ int main(int argc, char** argv)
     std::printf("log10 bits differ from ours %" PRIu64 "\n", total.logarithmBits);
     std::printf("log10 rounded to float differs %" PRIu64 "\n", total.roundedLogarithms);
     std::printf("texts differ %" PRIu64 "\n", total.texts);
+    std::printf("texts a one-ulp log10 error would change %" PRIu64 "\n", total.fragile);
     std::printf("hash of our texts %016" PRIx64 "\n", hashOfHashes);
     return 0;
 }
