@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,11 @@ TEST(DecibelText, KnownLevels)
         {10.0f, "20.00000"},
         {1.0e-3f, "-60.0000"},
         {1.0e-6f, "-120.000"},
+        // The only levels whose text a logarithm one ulp off either way
+        // would change (to 35.92315, 403.7395, 423.7395).
+        {std::bit_cast<float>(0x427A28E9u), "35.92314"},
+        {std::bit_cast<float>(0x610567E4u), "403.7394"},
+        {std::bit_cast<float>(0x62A6C1DDu), "423.7394"},
         {0.0f, "-oo"},
         {-0.0f, "-oo"},
         {-0.5f, "-oo"},
