@@ -27,6 +27,9 @@ public:
     float processSample(double x);
 
     const State& state() const { return state_; }
+    // For the block routines that run this same arithmetic on several samples
+    // at once (FrameKernels.h).
+    State& state() { return state_; }
 
 private:
     State state_{};

@@ -1,39 +1,97 @@
 #include "dsp/StereoBlock.h"
 
+#include <bit>
+#include <optional>
+
 #include "dsp/FloatingPointMode.h"
+#include "dsp/FrameKernels.h"
+#include "dsp/RestingBlock.h"
 
 namespace ombrel::dsp {
 
 namespace {
 
-// Kept out of line so that no filter arithmetic can be moved across the
-// floating-point mode switch in the caller.
-[[gnu::noinline]] void runFrames(AllpassCascade& cascade1, AllpassCascade& cascade2,
-                                 const std::atomic<float>& gain, const float* in1,
-                                 const float* in2, float* out1, float* out2,
-                                 std::int32_t sampleFrames)
+using FrameLoop = void (*)(const StereoFrames&);
+
+FrameLoop frameLoopFor(BlockPath path)
 {
-    for (std::int32_t i = 0; i < sampleFrames; ++i) {
-        const float x1 = in1[i];
-        const float x2 = in2[i];
-        const float y1 = cascade1.processSample(x1);
-        const float y2 = cascade2.processSample(x2);
-        out1[i] = y1 * gain.load(std::memory_order_relaxed);
-        out2[i] = y2 * gain.load(std::memory_order_relaxed);
-    }
+#if defined(OMBREL_X86_KERNELS)
+    if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
+        return runAvx2Frames;
+    if (path == BlockPath::Sse2)
+        return runSse2Frames;
+#else
+    (void)path;
+#endif
+    return runPlainFrames;
+}
+
+// True if writing `out` frame by frame would change samples of `in` before
+// the plain loop reads them: `out` starts inside `in`, past its start. The
+// faster paths read ahead of what they write, so such a block runs the plain
+// loop. The very same buffer and buffers that do not overlap are fine.
+bool writesAhead(const float* out, const float* in, std::int32_t frames)
+{
+    const auto o = reinterpret_cast<std::uintptr_t>(out);
+    const auto i = reinterpret_cast<std::uintptr_t>(in);
+    return o > i && o < i + sizeof(float) * static_cast<std::uintptr_t>(frames);
+}
+
+bool writesAhead(const StereoFrames& run)
+{
+    return writesAhead(run.out1, run.in1, run.frames) ||
+           writesAhead(run.out1, run.in2, run.frames) ||
+           writesAhead(run.out2, run.in1, run.frames) ||
+           writesAhead(run.out2, run.in2, run.frames);
+}
+
+bool restsAtPositiveZero(const std::optional<float>& y)
+{
+    return y && std::bit_cast<std::uint32_t>(*y) == 0;
 }
 
 }  // namespace
 
-void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
+void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& cascade2,
                   const std::atomic<float>& gain, const float* const* inputs,
                   float* const* outputs, std::int32_t sampleFrames)
 {
     if (sampleFrames <= 0)
         return;
+    const StereoFrames run{cascade1,   cascade2,   gain,      inputs[0],
+                           inputs[1],  outputs[0], outputs[1], sampleFrames};
+    // Everything that does arithmetic is out of line, after the mode switch.
     const DefaultFloatingPointMode ieeeMode;
-    runFrames(cascade1, cascade2, gain, inputs[0], inputs[1], outputs[0], outputs[1],
-              sampleFrames);
+    if (writesAhead(run)) {
+        runPlainFrames(run);
+        return;
+    }
+    const RestingChannels resting = findRestingChannels(run);
+    if (resting.y1 && resting.y2) {
+        writeRestingBlock(run, *resting.y1, *resting.y2);
+        return;
+    }
+    // A silent channel resting at output +0.0 gives exactly what a fresh
+    // cascade gives for +0.0 input, and a fresh cascade stays all zero, so it
+    // is filtered in place of the rested one: the same bits, without the
+    // subnormal arithmetic that is slow on many CPUs.
+    AllpassCascade fresh;
+    const StereoFrames filtered{restsAtPositiveZero(resting.y1) ? fresh : cascade1,
+                                restsAtPositiveZero(resting.y2) ? fresh : cascade2,
+                                gain,
+                                run.in1,
+                                run.in2,
+                                run.out1,
+                                run.out2,
+                                sampleFrames};
+    frameLoopFor(path)(filtered);
+}
+
+void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
+                  const std::atomic<float>& gain, const float* const* inputs,
+                  float* const* outputs, std::int32_t sampleFrames)
+{
+    processBlock(fastestPath(), cascade1, cascade2, gain, inputs, outputs, sampleFrames);
 }
 
 }  // namespace ombrel::dsp

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/AllpassCascade.h"
+#include "dsp/BlockPath.h"
 
 namespace ombrel::dsp {
 
@@ -12,7 +13,14 @@ namespace ombrel::dsp {
 // sample. Outputs are overwritten, never added to. Both inputs of a frame are
 // read before either output of that frame is written, so any output buffer
 // may alias any input buffer. A frame count of zero or less does nothing.
+// Runs fastestPath(); every path gives the same bits, however a stream is cut
+// into blocks.
 void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
+                  const std::atomic<float>& gain, const float* const* inputs,
+                  float* const* outputs, std::int32_t sampleFrames);
+
+// The same on the given path; a path this CPU does not support runs Plain.
+void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& cascade2,
                   const std::atomic<float>& gain, const float* const* inputs,
                   float* const* outputs, std::int32_t sampleFrames);
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need.
+# Installs the Debian packages the build and the tests need, and any more
+# packages named on the command line.
 set -euo pipefail
 
 packages=(
@@ -7,7 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-aarch64-linux-gnu qemu-user
   g++-mingw-w64-x86-64-posix wine wine64
+  # the ombrel host: audio files, FFT, JSON; third-party modules it is tested with
+  pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
+  dpf-plugins-vst lsp-plugins-vst
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

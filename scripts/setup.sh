@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh Debian machine to a built plug-in: installs what the build needs,
-# builds the Release preset and prints where the module is.
+# builds the Release preset, prints where the module is and ends by running
+# `ombrel demo`, which renders test material through it into ./ombrel-demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,3 +9,4 @@ bash scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
 echo "Built build/release/OmbrelDemo.so"
+build/release/ombrel demo

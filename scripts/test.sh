@@ -21,3 +21,9 @@ echo "== windows"
 cmake --preset windows -DOMBREL_WERROR=ON
 cmake --build --preset windows
 bash scripts/wine-ctest.sh --preset windows
+
+echo "== hosts"
+bash scripts/install-deps.sh ardour qtractor muse
+for host in ardour qtractor muse; do
+  bash "tests/hosts/$host.sh" build/release
+done

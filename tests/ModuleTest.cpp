@@ -268,7 +268,8 @@ TEST_F(Module, TextRequestsWithoutABufferWriteNothingAndAnswerTheirRow)
     for (std::int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamLabel,
                                 effGetParamDisplay, effGetParamName, effCanDo})
         EXPECT_EQ(dispatch(e, opcode), 0) << opcode;
-    EXPECT_EQ(dispatch(e, effGetEffectName), 0);
+    for (std::int32_t opcode : {effGetEffectName, effGetVendorString, effGetProductString})
+        EXPECT_EQ(dispatch(e, opcode), 1) << opcode;
     EXPECT_EQ(text(e, effGetProgramName), "Default");
 }
 

@@ -16,6 +16,10 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
 {
     const auto value32 = static_cast<std::int32_t>(value);
     char* text = static_cast<char*>(ptr);
+    // A host that passes no buffer for a text still gets the row's answer;
+    // the text goes to a scratch area instead of through a null address.
+    char scratch[256] = {};
+    char* textOut = text ? text : scratch;
 
     switch (opcode) {
     case effProcessEvents: return 0;
@@ -23,7 +27,7 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
     case effString2Parameter: return text && string2parameter(index, text) ? 1 : 0;
     case effGetNumProgramCategories: return getNumCategories();
     case effGetProgramNameIndexed:
-        return text && getProgramNameIndexed(value32, index, text) ? 1 : 0;
+        return getProgramNameIndexed(value32, index, textOut) ? 1 : 0;
     case effCopyProgram: return copyProgram(index) ? 1 : 0;
     case effConnectInput: inputConnected(index, value32 != 0); return 1;
     case effConnectOutput: outputConnected(index, value32 != 0); return 1;
@@ -41,10 +45,10 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
         return setSpeakerArrangement(reinterpret_cast<void*>(value), ptr) ? 1 : 0;
     case effSetBlockSizeAndSampleRate: setBlockSizeAndSampleRate(value32, opt); return 1;
     case effSetBypass: return setBypass(value32 != 0) ? 1 : 0;
-    case effGetEffectName: return text && getEffectName(text) ? 1 : 0;
-    case effGetErrorText: return text && getErrorText(text) ? 1 : 0;
-    case effGetVendorString: return text && getVendorString(text) ? 1 : 0;
-    case effGetProductString: return text && getProductString(text) ? 1 : 0;
+    case effGetEffectName: return getEffectName(textOut) ? 1 : 0;
+    case effGetErrorText: return getErrorText(textOut) ? 1 : 0;
+    case effGetVendorString: return getVendorString(textOut) ? 1 : 0;
+    case effGetProductString: return getProductString(textOut) ? 1 : 0;
     case effGetVendorVersion: return getVendorVersion();
     case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
     case effCanDo: return text ? canDo(text) : 0;

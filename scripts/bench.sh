@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the Release preset and runs the benchmarks: the block routine on every
+# path (bench/), then, once the `ombrel` host is built, a whole-file render
+# against SoX (scripts/bench-render.sh). Arguments go to the block benchmark,
+# for example --benchmark_filter=Sound.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release
+
+build/release/bench/ombrel_bench "$@"
+echo
+if [[ -x build/release/ombrel ]]; then
+  bash scripts/bench-render.sh
+else
+  echo "bench.sh: build/release/ombrel is not built here, so no render comparison"
+fi

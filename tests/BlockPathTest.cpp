@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "dsp/RestingBlock.h"
+#include "dsp/StereoBlock.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+using ombrel::dsp::AllpassCascade;
+using ombrel::dsp::BlockPath;
+using ombrel::dsp::isSupported;
+using ombrel::dsp::nameOf;
+using ombrel::dsp::processBlock;
+using ombrel::dsp::restingOutput;
+
+namespace {
+
+// The worst a host can leave on its thread: flush-to-zero, denormals-are-zero
+// and rounding toward zero.
+class HostileFloatingPointMode {
+public:
+    HostileFloatingPointMode()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ | 0x8000 | 0x0040 | 0x6000);
+#elif defined(__aarch64__)
+        asm volatile("mrs %0, fpcr" : "=r"(saved_));
+        const std::uint64_t hostile = saved_ | (1u << 24) | (3u << 22);
+        asm volatile("msr fpcr, %0" : : "r"(hostile) : "memory");
+#else
+        saved_ = std::fegetround();
+        std::fesetround(FE_TOWARDZERO);
+#endif
+    }
+    ~HostileFloatingPointMode()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_setcsr(saved_);
+#elif defined(__aarch64__)
+        asm volatile("msr fpcr, %0" : : "r"(saved_) : "memory");
+#else
+        std::fesetround(saved_);
+#endif
+    }
+
+private:
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned saved_;
+#elif defined(__aarch64__)
+    std::uint64_t saved_;
+#else
+    int saved_;
+#endif
+};
+
+// Stereo material in segments of random kind and length: noise from the
+// tiniest to loud, tones, sparse impulses, float subnormals, values near the
+// float limit, runs of -0.0, silence in one channel, and silences long enough
+// for both cascades to come to rest.
+class Material {
+public:
+    explicit Material(unsigned seed) : random_(seed) {}
+
+    void next(float* ch1, float* ch2, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (left_ == 0)
+                startSegment();
+            --left_;
+            ++phase_;
+            ch1[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 0 ? 0.0f : sample(0);
+            ch2[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 1 ? 0.0f : sample(1);
+        }
+    }
+
+private:
+    enum class Kind { Noise, Tone, Impulses, Subnormals, Huge, NegativeZeros, OneChannelSilent, Silence };
+
+    void startSegment()
+    {
+        static constexpr Kind kinds[] = {Kind::Noise,      Kind::Noise,         Kind::Noise,
+                                         Kind::Tone,       Kind::Impulses,      Kind::Subnormals,
+                                         Kind::Huge,       Kind::NegativeZeros, Kind::OneChannelSilent,
+                                         Kind::Silence};
+        kind_ = kinds[std::uniform_int_distribution<int>(0, std::size(kinds) - 1)(random_)];
+        const bool longSilence = kind_ == Kind::Silence || kind_ == Kind::OneChannelSilent;
+        left_ = longSilence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
+                            : std::uniform_int_distribution<int>(1, 40000)(random_);
+        silentChannel_ = static_cast<int>(random_() % 2);
+        amplitude_ = std::pow(10.0f, std::uniform_real_distribution<float>(-35.0f, 4.0f)(random_));
+        phase_ = 0;
+    }
+
+    float sample(int channel)
+    {
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        switch (kind_) {
+        case Kind::Noise:
+        case Kind::OneChannelSilent:
+            return amplitude_ * unit(random_);
+        case Kind::Tone:
+            return static_cast<float>(std::sin(phase_ * (0.0285 + 0.01 * channel)));
+        case Kind::Impulses:
+            return random_() % 500 == 0 ? unit(random_) : 0.0f;
+        case Kind::Subnormals:
+            return unit(random_) * 1.0e-39f;
+        case Kind::Huge:
+            return unit(random_) * std::numeric_limits<float>::max();
+        case Kind::NegativeZeros:
+            return -0.0f;
+        case Kind::Silence:
+            return 0.0f;
+        }
+        return 0.0f;
+    }
+
+    std::mt19937 random_;
+    Kind kind_ = Kind::Silence;
+    int left_ = 0;
+    int silentChannel_ = 0;
+    float amplitude_ = 1.0f;
+    long phase_ = 0;
+};
+
+// Where a block's four channel buffers lie within one piece of memory, in
+// slots of the block length plus some slack.
+struct Arrangement {
+    const char* name;
+    int in1, in2, out1, out2;  // slot of each buffer
+    bool writesAhead;          // output 1 starts three floats into its slot
+};
+
+constexpr Arrangement kArrangements[] = {
+    {"separate", 0, 1, 2, 3, false},          {"in place", 0, 1, 0, 1, false},
+    {"crossed", 0, 1, 1, 0, false},           {"one input buffer", 0, 0, 1, 2, false},
+    {"one output buffer", 0, 1, 2, 2, false}, {"output ahead of input", 0, 1, 0, 2, true},
+};
+
+// Two cascades and the memory their blocks run in.
+struct Channels {
+    AllpassCascade cascade1, cascade2;
+    std::vector<float> memory;
+
+    struct Buffers {
+        const float* inputs[2];
+        float* outputs[2];
+    };
+
+    Buffers buffers(const Arrangement& a, int slot)
+    {
+        float* base = memory.data();
+        return {{base + a.in1 * slot, base + a.in2 * slot},
+                {base + a.out1 * slot + (a.writesAhead ? 3 : 0), base + a.out2 * slot}};
+    }
+
+    // The plain definition, frame by frame.
+    void processByDefinition(const Arrangement& a, int slot, float gain, int frames)
+    {
+        Buffers b = buffers(a, slot);
+        for (int i = 0; i < frames; ++i) {
+            const float x1 = b.inputs[0][i], x2 = b.inputs[1][i];
+            const float y1 = cascade1.processSample(x1), y2 = cascade2.processSample(x2);
+            b.outputs[0][i] = y1 * gain;
+            b.outputs[1][i] = y2 * gain;
+        }
+    }
+
+    void processOn(BlockPath path, const Arrangement& a, int slot, float gainValue, int frames)
+    {
+        Buffers b = buffers(a, slot);
+        const std::atomic<float> gain{gainValue};
+        const HostileFloatingPointMode hostMode;
+        processBlock(path, cascade1, cascade2, gain, b.inputs, b.outputs, frames);
+    }
+};
+
+bool isPositiveZero(float x) { return std::bit_cast<std::uint32_t>(x) == 0; }
+bool sameFloatBits(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
+bool sameBits(const AllpassCascade::State& a, const AllpassCascade::State& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof(AllpassCascade::State)) == 0;
+}
+
+std::vector<BlockPath> supportedPaths()
+{
+    std::vector<BlockPath> paths;
+    for (BlockPath p : {BlockPath::Plain, BlockPath::Sse2, BlockPath::Avx2})
+        if (isSupported(p))
+            paths.push_back(p);
+    return paths;
+}
+
+int randomBlockLength(std::mt19937& random)
+{
+    const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+    if (kind < 3)
+        return kind == 0 ? -3 : 0;
+    if (kind < 60)
+        return std::uniform_int_distribution<int>(1, 64)(random);
+    if (kind < 90)
+        return std::uniform_int_distribution<int>(65, 1024)(random);
+    return std::uniform_int_distribution<int>(1025, 8192)(random);
+}
+
+float randomGain(std::mt19937& random)
+{
+    static constexpr float gains[] = {1.0f, 0.5f, 0.0f, -0.0f, -1.0f, -0.75f, 3.0f, 1.0e-3f, 1.0e30f};
+    const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, std::size(gains))(random);
+    return pick < std::size(gains) ? gains[pick]
+                                   : std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+}
+
+struct Coverage {
+    long frames = 0;
+    long restingBlocks = 0;            // blocks met with both channels silent and at rest
+    long oneChannelRestingBlocks = 0;  // and with one of them
+    bool finiteAtEnd = false;          // neither channel has turned to NaN for good
+};
+
+// Runs `frames` frames of material through the plain definition and through
+// every supported path side by side, in blocks of random length, arrangement
+// and gain, each path under a hostile host mode. After every block the whole
+// memory and both cascades' state must match the definition bit for bit.
+Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const std::vector<BlockPath> paths = supportedPaths();
+    Channels definition;
+    std::vector<Channels> runs(paths.size());
+    std::vector<float> ch1, ch2;
+    Coverage coverage;
+    for (long block = 0; coverage.frames < frames; ++block) {
+        const int length = randomBlockLength(random);
+        const int count = std::max(length, 0);
+        ch1.resize(count);
+        ch2.resize(count);
+        material.next(ch1.data(), ch2.data(), count);
+
+        const Arrangement* a = &kArrangements[random() % std::size(kArrangements)];
+        float gain = randomGain(random);
+        if (a->writesAhead) {
+            // The output is fed back into the input: keep the loop from
+            // overflowing into NaN for good.
+            if (!std::all_of(ch1.begin(), ch1.end(), [](float x) { return std::fabs(x) < 1.0e30f; }))
+                a = &kArrangements[0];
+            if (!(std::fabs(gain) <= 0.75f))
+                gain = 0.5f;
+        }
+        const int slot = count + 8;
+        definition.memory.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
+        std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a->in2 * slot);
+        std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a->in1 * slot);
+        if (count > 0 && !a->writesAhead) {
+            const bool rests1 = std::all_of(ch1.begin(), ch1.end(), isPositiveZero) && restingOutput(definition.cascade1);
+            const bool rests2 = std::all_of(ch2.begin(), ch2.end(), isPositiveZero) && restingOutput(definition.cascade2);
+            coverage.restingBlocks += rests1 && rests2;
+            coverage.oneChannelRestingBlocks += rests1 != rests2;
+        }
+        for (Channels& run : runs)
+            run.memory = definition.memory;
+
+        definition.processByDefinition(*a, slot, gain, length);
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            const BlockPath path = paths[p];
+            runs[p].processOn(path, *a, slot, gain, length);
+            const auto& want = definition.memory;
+            const auto& got = runs[p].memory;
+            const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin(), sameFloatBits);
+            if (mismatch.first != want.end()) {
+                ADD_FAILURE() << nameOf(path) << ", block " << block << " of " << length << " frames ("
+                              << a->name << ", gain " << gain << "): memory differs at float "
+                              << (mismatch.first - want.begin()) << ", " << *mismatch.second
+                              << " where the definition gives " << *mismatch.first;
+                return coverage;
+            }
+            if (!sameBits(runs[p].cascade1.state(), definition.cascade1.state()) ||
+                !sameBits(runs[p].cascade2.state(), definition.cascade2.state())) {
+                ADD_FAILURE() << nameOf(path) << ", block " << block << ": cascade state differs";
+                return coverage;
+            }
+        }
+        coverage.frames += count;
+    }
+    coverage.finiteAtEnd = std::all_of(definition.cascade1.state().begin(), definition.cascade1.state().end(),
+                                       [](double s) { return std::isfinite(s); }) &&
+                           std::all_of(definition.cascade2.state().begin(), definition.cascade2.state().end(),
+                                       [](double s) { return std::isfinite(s); });
+    return coverage;
+}
+
+}  // namespace
+
+TEST(BlockPaths, PlainAndSse2AreAvailableOnX86AndAvx2WhereverTheCpuHasIt)
+{
+    EXPECT_TRUE(isSupported(BlockPath::Plain));
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_TRUE(isSupported(BlockPath::Sse2));
+    EXPECT_EQ(isSupported(BlockPath::Avx2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(ombrel::dsp::fastestPath(), __builtin_cpu_supports("avx2") ? BlockPath::Avx2 : BlockPath::Sse2);
+#else
+    EXPECT_EQ(ombrel::dsp::fastestPath(), BlockPath::Plain);
+#endif
+    for (BlockPath p : supportedPaths())
+        std::cout << "[ path     ] " << nameOf(p) << " runs here\n";
+}
+
+TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEveryPath)
+{
+    Material material(6);
+    const Coverage coverage = compareWithDefinition(material, 10'000'000, 60);
+    EXPECT_GE(coverage.frames, 10'000'000);
+    EXPECT_TRUE(coverage.finiteAtEnd);
+    EXPECT_GT(coverage.restingBlocks, 500) << "too little silence";
+    EXPECT_GT(coverage.oneChannelRestingBlocks, 500) << "too little silence in one channel";
+    std::cout << "[ coverage ] " << coverage.restingBlocks << " blocks with both channels at rest, "
+              << coverage.oneChannelRestingBlocks << " with one\n";
+}
+
+TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannelThroughLaterSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {std::nanf(""), -std::nanf("0x123"), inf, -inf}) {
+        for (int channel = 0; channel < 2; ++channel) {
+            std::vector<float> in[2], want[2];
+            Material material(7);
+            in[0].resize(3000);
+            in[1].resize(3000);
+            material.next(in[0].data(), in[1].data(), 3000);
+            in[channel][100] = bad;
+            // Then silence, which a NaN state takes the same way every time.
+            std::fill(in[channel].begin() + 1000, in[channel].end(), 0.0f);
+
+            AllpassCascade plain[2];
+            for (int c = 0; c < 2; ++c)
+                for (float x : in[c])
+                    want[c].push_back(plain[c].processSample(x) * 0.5f);
+            ASSERT_TRUE(std::isnan(want[channel].back()));
+
+            for (BlockPath path : supportedPaths()) {
+                AllpassCascade c1, c2;
+                const std::atomic<float> gain{0.5f};
+                std::vector<float> out[2] = {std::vector<float>(3000), std::vector<float>(3000)};
+                for (int start = 0; start < 3000; start += 37) {
+                    const float* inputs[] = {in[0].data() + start, in[1].data() + start};
+                    float* outputs[] = {out[0].data() + start, out[1].data() + start};
+                    processBlock(path, c1, c2, gain, inputs, outputs, std::min(37, 3000 - start));
+                }
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_TRUE(std::equal(want[c].begin(), want[c].end(), out[c].begin(), sameFloatBits))
+                        << nameOf(path) << ", " << bad << " in channel " << channel + 1
+                        << ", channel " << c + 1 << " differs";
+            }
+        }
+    }
+}

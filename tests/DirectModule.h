@@ -1,0 +1,55 @@
+#pragma once
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vst2/EffectRecord.h"
+#include "vst2/Opcodes.h"
+
+namespace ombrel::test {
+
+// Ombrel Demo driven directly through its record, as the reference that
+// `ombrel` is measured against.
+class DirectModule {
+public:
+    explicit DirectModule(const std::string& path)
+    {
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_)
+            throw std::runtime_error(dlerror());
+        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(handle_, "main"));
+        effect_ = entry(&host);
+    }
+    ~DirectModule()
+    {
+        effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
+        dlclose(handle_);
+    }
+    DirectModule(const DirectModule&) = delete;
+    DirectModule& operator=(const DirectModule&) = delete;
+
+    void setGain(float gain) { effect_->setParameter(effect_, 0, gain); }
+
+    // Both channels in one block.
+    void process(std::vector<float>& left, std::vector<float>& right)
+    {
+        float* buffers[] = {left.data(), right.data()};
+        effect_->processReplacing(effect_, buffers, buffers,
+                                  static_cast<std::int32_t>(left.size()));
+    }
+
+private:
+    static std::intptr_t host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                              float)
+    {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+
+    void* handle_ = nullptr;
+    AEffect* effect_ = nullptr;
+};
+
+}  // namespace ombrel::test

@@ -1,0 +1,246 @@
+// `ombrel render`, run as a user runs it, against the module driven directly.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
+#include "tests/DirectModule.h"
+#include "tests/SignalFixtures.h"
+#include "tests/ToolHarness.h"
+
+namespace ombrel::test {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::size_t kFrames = 6000;
+constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+Sound stereoSound(std::size_t frames)
+{
+    const std::vector<float> left = testSignal(frames, 1), right = testSignal(frames, 2);
+    Sound sound{2, kRate, kFloatWav, {}};
+    for (std::size_t i = 0; i < frames; ++i) {
+        // Keep the loud and tiny values but within what a file holds sensibly.
+        sound.samples.push_back(std::max(-4.0f, std::min(left[i], 4.0f)));
+        sound.samples.push_back(right[i]);
+    }
+    return sound;
+}
+
+// What the module gives for these channels at this gain, in one block.
+std::pair<std::vector<float>, std::vector<float>> direct(std::vector<float> left,
+                                                         std::vector<float> right, float gain)
+{
+    DirectModule module(OMBREL_MODULE_PATH);
+    module.setGain(gain);
+    module.process(left, right);
+    return {left, right};
+}
+
+void expectSameBits(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        differing += bitsOf(actual[i]) != bitsOf(expected[i]);
+    EXPECT_EQ(differing, 0u);
+}
+
+class Render : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_F(Render, GivesTheModulesOwnSamplesWhateverTheBlockSize)
+{
+    const Sound input = stereoSound(kFrames);
+    writeSound(folder / "in.wav", input);
+    const auto [left, right] = direct(input.channel(0), input.channel(1), 0.5f);
+    for (const char* block : {"1", "7", "512", "4096", "100000"}) {
+        SCOPED_TRACE(block);
+        const ToolRun run = runOmbrel({"render", folder / "in.wav", folder / "out.wav", "--param",
+                                       "Gain=0.5", "--block", block});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Sound output = readSound(folder / "out.wav");
+        EXPECT_EQ(output.channels, 2);
+        EXPECT_EQ(output.sampleRate, kRate);
+        EXPECT_EQ(output.format, kFloatWav);
+        expectSameBits(output.channel(0), left);
+        expectSameBits(output.channel(1), right);
+    }
+}
+
+TEST_F(Render, MonoFeedsBothInputsAndWritesOneChannelAtTheFilesRate)
+{
+    Sound input{1, 48000, kFloatWav, testSignal(kFrames, 3)};
+    writeSound(folder / "mono.wav", input);
+    const ToolRun run =
+        runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--param", "0=1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sound output = readSound(folder / "out.wav");
+    EXPECT_EQ(output.channels, 1);
+    EXPECT_EQ(output.sampleRate, 48000);
+    expectSameBits(output.samples, direct(input.samples, input.samples, 1.0f).first);
+}
+
+TEST_F(Render, TailRingsOutThroughSilence)
+{
+    std::vector<float> impulse(100, 0.0f);
+    impulse[0] = 1.0f;
+    writeSound(folder / "click.wav", {1, kRate, kFloatWav, impulse});
+    const ToolRun run = runOmbrel({"render", folder / "click.wav", folder / "out.wav", "--tail",
+                                   "0.5", "--block", "64", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    impulse.resize(100 + kRate / 2, 0.0f);
+    const Sound output = readSound(folder / "out.wav");
+    expectSameBits(output.samples, direct(impulse, impulse, 1.0f).first);
+}
+
+TEST_F(Render, IntegerOutputKeepsTheInputFormatOrTheOneAskedForAndCountsClipping)
+{
+    Sound loud{2, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}};
+    for (int i = 0; i < 4000; ++i) {
+        const float square = (i / 50) % 2 ? 0.99f : -0.99f;  // edges overshoot through the phase
+        loud.samples.insert(loud.samples.end(), {square, 0.25f * square});
+    }
+    writeSound(folder / "loud.wav", loud);
+    const Sound read = readSound(folder / "loud.wav");
+    const auto [left, right] = direct(read.channel(0), read.channel(1), 1.0f);
+    std::size_t beyond = 0;
+    for (float x : left)
+        beyond += x > 1.0f || x < -1.0f;
+    ASSERT_GT(beyond, 0u);
+
+    const struct {
+        std::vector<std::string> extra;
+        std::string name;
+        int format;
+    } cases[] = {
+        {{}, "same.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {{"--format", "pcm24"}, "deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {{"--format", "float"}, "float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words = {"render", folder / "loud.wav", folder / c.name};
+        words.insert(words.end(), c.extra.begin(), c.extra.end());
+        const ToolRun run = runOmbrel(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Sound output = readSound(folder / c.name);
+        EXPECT_EQ(output.format, c.format);
+        const bool integer = (c.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT;
+        EXPECT_EQ(run.out.find("clipped samples: " + std::to_string(beyond) + "\n") !=
+                      std::string::npos,
+                  integer)
+            << run.out;
+        const std::vector<float> written = output.channel(0);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (integer)
+                ASSERT_NEAR(written[i], std::max(-1.0f, std::min(left[i], 1.0f)), 1e-4f) << i;
+            else
+                ASSERT_EQ(bitsOf(written[i]), bitsOf(left[i])) << i;
+        }
+    }
+}
+
+std::string fake(const std::string& name)
+{
+    return std::string(OMBREL_FAKE_MODULE_DIR) + "/Fake" + name + ".so";
+}
+
+// Each failure is one line on standard error, a non-zero exit and no file
+// left behind: neither OUT nor a temporary one.
+TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
+{
+    writeSound(folder / "in.wav", stereoSound(2000));
+    writeSound(folder / "three.wav", {3, kRate, kFloatWav, std::vector<float>(300, 0.1f)});
+    {
+        std::ofstream(folder / "text.wav") << "not a sound file\n";
+    }
+    const std::string in = folder / "in.wav", out = folder / "out.wav";
+    const struct {
+        std::vector<std::string> words;
+        std::string says;
+    } cases[] = {
+        {{"render", folder / "missing.wav", out}, "No such file"},
+        {{"render", folder / "text.wav", out}, "cannot read"},
+        {{"render", in, out, "--plugin", folder / "text.wav"}, "cannot load module"},
+        {{"render", in, out, "--plugin", folder / "absent.so"}, "cannot load module"},
+        {{"render", in, out, "--plugin", fake("NoEntry")}, "has no entry"},
+        {{"render", in, out, "--plugin", fake("NoRecord")}, "answered no plug-in record"},
+        {{"render", in, out, "--plugin", fake("WrongMagic")}, "wrong magic 0x50747356"},
+        {{"render", in, out, "--param", "Volume=0.5"}, "no parameter 'Volume'"},
+        {{"render", in, out, "--param", "1=0.5"}, "no parameter '1'"},
+        {{"render", in, out, "--param", "Gain=loud"}, "'loud' is not a number"},
+        {{"render", in, out, "--param", "Gain=nan"}, "'nan' is not a number"},
+        {{"render", in, out, "--param", "Gain=1.5"}, "outside the parameter range"},
+        {{"render", in, out, "--param", "Gain"}, "is not NAME=VALUE"},
+        {{"render", in, folder / "out.flac", "--format", "float"}, "cannot write float"},
+        {{"render", in, folder / "out.xyz"}, "cannot write .xyz"},
+        {{"render", in, folder / "out"}, "without an extension"},
+        {{"render", in, out, "--format", "pcm8"}, "not float, pcm16 or pcm24"},
+        {{"render", in, out, "--block", "0"}, "--block"},
+        {{"render", in, out, "--block", "1.5"}, "--block"},
+        {{"render", in, out, "--tail", "-1"}, "--tail"},
+        {{"render", in, out, "--tail", "soon"}, "--tail"},
+        {{"render", in, out, "--loud"}, "unknown option --loud"},
+        {{"render", in}, "missing operand"},
+        {{"render", folder / "three.wav", out}, "3 channels but the module takes 2"},
+        {{"render", in, folder / "missing-folder" / "out.wav"}, "cannot write"},
+        {{"render", in, folder.path()}, "folder"},
+        {{"render", in, in}, "must not be the input file"},
+        {{"render", in, folder / "." / "in.wav"}, "must not be the input file"},
+    };
+    const std::vector<std::string> before = folder.entries();
+    for (const auto& c : cases) {
+        const ToolRun run = runOmbrel(c.words);
+        SCOPED_TRACE(c.words.back() + ": " + run.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("ombrel render: ", 0), 0u);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos);
+        EXPECT_EQ(folder.entries(), before);
+    }
+    EXPECT_EQ(readSound(in).samples, stereoSound(2000).samples);
+}
+
+TEST_F(Render, ModuleKilledOrCrashingMidwayLeavesNoFile)
+{
+    writeSound(folder / "mono.wav", {1, kRate, kFloatWav, std::vector<float>(20000, 0.5f)});
+    const std::vector<std::string> before = folder.entries();
+    for (const auto& [name, signalNumber] :
+         {std::pair{"TerminatedInProcess", SIGTERM}, std::pair{"CrashesInProcess", SIGSEGV}}) {
+        const ToolRun run = runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--block",
+                                       "100", "--plugin", fake(name)});
+        EXPECT_EQ(run.status, 128 + signalNumber) << name;
+        EXPECT_EQ(folder.entries(), before) << name;
+    }
+}
+
+TEST_F(Render, AccumulatingOnlyModuleGetsClearedOutputs)
+{
+    writeSound(folder / "mono.wav", {1, kRate, kFloatWav, testSignal(3000, 4)});
+    const ToolRun run =
+        runOmbrel({"render", folder / "mono.wav", folder / "out.wav", "--block", "256", "--param",
+                   "level=0.25", "--plugin", fake("MonoAccumulating")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sound input = readSound(folder / "mono.wav"), output = readSound(folder / "out.wav");
+    ASSERT_EQ(output.samples.size(), input.samples.size());
+    for (std::size_t i = 0; i < input.samples.size(); ++i)
+        ASSERT_EQ(output.samples[i], 0.5f * input.samples[i]) << i;
+    writeSound(folder / "stereo.wav", stereoSound(100));
+    EXPECT_NE(runOmbrel({"render", folder / "stereo.wav", folder / "out2.wav", "--plugin",
+                         fake("MonoAccumulating")})
+                  .err.find("2 channels but the module takes 1"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace ombrel::test

@@ -1,0 +1,402 @@
+// `ombrel info`, `analyze`, `demo` and `compare`, and `ombrel` with
+// other people's modules, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "tests/DirectModule.h"
+#include "tests/SignalFixtures.h"
+#include "tests/ToolHarness.h"
+
+namespace ombrel::test {
+namespace {
+
+constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+const std::string kDpfEq = "/usr/lib/vst/3BandEQ-vst.so";
+const std::string kLspDelay = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
+
+// Skips without the module, except in CI, where its absence is a failure.
+#define REQUIRE_MODULE(path)                                                                       \
+    if (thirdPartyModule(path).empty()) {                                                          \
+        if (std::getenv("CI"))                                                                     \
+            FAIL() << path << " is missing; scripts/install-deps.sh installs it";                  \
+        GTEST_SKIP() << path << " is not installed";                                               \
+    }
+
+std::string withoutFirstLine(const std::string& text)
+{
+    return text.substr(text.find('\n') + 1);
+}
+
+TEST(CommandLine, HelpGoesToStandardOutputAndMistakesToStandardError)
+{
+    const ToolRun help = runOmbrel({"help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: ombrel COMMAND", 0), 0u);
+    for (const char* command : {"demo", "render", "info", "analyze", "compare"})
+        EXPECT_NE(help.out.find("  " + std::string(command) + " "), std::string::npos) << command;
+    const ToolRun none = runOmbrel({});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, help.out);
+    const ToolRun unknown = runOmbrel({"mix"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "ombrel: unknown command 'mix' (see `ombrel help`)\n");
+    EXPECT_EQ(runOmbrel({"info", "extra"}).err, "ombrel info: unexpected operand 'extra'\n");
+    EXPECT_EQ(runOmbrel({"info", "--json=yes"}).err, "ombrel info: option --json takes no value\n");
+    EXPECT_EQ(runOmbrel({"info", "--plugin"}).err, "ombrel info: option --plugin needs a value\n");
+}
+
+TEST(Info, ShowsWhatAHostSeesOfOurModule)
+{
+    const ToolRun run = runOmbrel({"info", "--param", "Gain=0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("module             ", 0), 0u);
+    EXPECT_NE(run.out.find("OmbrelDemo.so\n"), std::string::npos);
+    EXPECT_EQ(withoutFirstLine(run.out),
+              "effect name        Ombrel Demo\n"
+              "product            Ombrel Demo\n"
+              "vendor             Ombrel Audio, www.ombrel.example\n"
+              "vendor version     1000\n"
+              "interface version  2300\n"
+              "unique ID          'Ombl' 0x4F6D626C\n"
+              "category           effect (1)\n"
+              "inputs             2\n"
+              "outputs            2\n"
+              "latency            0 samples\n"
+              "flags              0x00000018 effFlagsCanMono effFlagsCanReplacing\n"
+              "programs           1\n"
+              "  0  Default  (current)\n"
+              "parameters         1\n"
+              "  0  Gain = 0.5  (-6.02060 dB)\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Info, JsonHoldsTheSameFacts)
+{
+    const ToolRun run = runOmbrel({"info", "--json", "--plugin", OMBREL_MODULE_PATH});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto info = nlohmann::json::parse(run.out);
+    EXPECT_EQ(info["module"], OMBREL_MODULE_PATH);
+    EXPECT_EQ(info["effectName"], "Ombrel Demo");
+    EXPECT_EQ(info["product"], "Ombrel Demo");
+    EXPECT_EQ(info["vendor"], "Ombrel Audio, www.ombrel.example");
+    EXPECT_EQ(info["vendorVersion"], 1000);
+    EXPECT_EQ(info["interfaceVersion"], 2300);
+    EXPECT_EQ(info["uniqueID"]["text"], "Ombl");
+    EXPECT_EQ(info["uniqueID"]["hex"], "0x4F6D626C");
+    EXPECT_EQ(info["uniqueID"]["value"], 0x4F6D626C);
+    EXPECT_EQ(info["category"]["name"], "effect");
+    EXPECT_EQ(info["inputs"], 2);
+    EXPECT_EQ(info["outputs"], 2);
+    EXPECT_EQ(info["flags"]["names"],
+              nlohmann::json::array({"effFlagsCanMono", "effFlagsCanReplacing"}));
+    EXPECT_EQ(info["programs"], nlohmann::json::parse(R"([{"index": 0, "name": "Default"}])"));
+    EXPECT_EQ(
+        info["parameters"],
+        nlohmann::json::parse(
+            R"([{"index": 0, "name": "Gain", "label": "dB", "value": 1.0, "display": "0.000000"}])"));
+}
+
+TEST(Info, VerboseShowsTheOneRequestOurModuleMakes)
+{
+    const ToolRun run = runOmbrel({"info", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "host request: audioMasterVersion index 0 value 0 opt 0 -> 2400\n");
+}
+
+TEST(Info, ThirdPartyModulesFromDebian)
+{
+    REQUIRE_MODULE(kDpfEq);
+    REQUIRE_MODULE(kLspDelay);
+    const ToolRun eq = runOmbrel({"info", "--plugin", kDpfEq});
+    ASSERT_EQ(eq.status, 0) << eq.err;
+    for (const char* line : {"effect name        3 Band EQ\n", "vendor             DISTRHO\n",
+                             "unique ID          'D3EQ' 0x44334551\n", "inputs             2\n",
+                             "parameters         6\n", "  0  Low = 0.5  (0.000000 dB)\n"})
+        EXPECT_NE(eq.out.find(line), std::string::npos) << line << eq.out;
+
+    const ToolRun delay =
+        runOmbrel({"info", "--json", "--plugin", kLspDelay, "--param", "samp=0.001"});
+    ASSERT_EQ(delay.status, 0) << delay.err;
+    const auto info = nlohmann::json::parse(delay.out);
+    EXPECT_EQ(info["effectName"], "Delay Compensator Stereo");
+    EXPECT_EQ(info["inputs"], 2);
+    EXPECT_EQ(info["flags"]["names"][1], "effFlagsCanReplacing");
+    EXPECT_EQ(info["parameters"][3]["name"], "samp");
+    EXPECT_EQ(info["parameters"][3]["display"], "10");
+}
+
+// The summary line of `analyze`: group delay near 0 Hz, at 1 kHz and at 5 kHz.
+struct DelaySummary {
+    double zeroSamples, zeroMs, kiloSamples, fiveKiloSamples, nyquistTurns;
+};
+
+DelaySummary summaryOf(const std::string& out)
+{
+    std::smatch match;
+    const std::regex delay(R"(group delay  ([-0-9.]+) samples \(([-0-9.]+) ms\) near 0 Hz, )"
+                           R"(([-0-9.]+) \([-0-9.]+ ms\) at 1 kHz, ([-0-9.]+) )");
+    const std::regex phase(R"(phase +([-0-9.]+) turns at )");
+    if (!std::regex_search(out, match, delay))
+        return {};
+    DelaySummary summary{std::stod(match[1]), std::stod(match[2]), std::stod(match[3]),
+                         std::stod(match[4]), 0.0};
+    if (std::regex_search(out, match, phase))
+        summary.nyquistTurns = std::stod(match[1]);
+    return summary;
+}
+
+struct CsvRow {
+    double hz, db, turns, samples, ms;
+};
+
+std::vector<CsvRow> readCsv(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, "frequency_hz,magnitude_db,phase_turns,group_delay_samples,group_delay_ms");
+    std::vector<CsvRow> rows;
+    while (std::getline(file, line)) {
+        CsvRow row{};
+        char comma;
+        std::istringstream(line) >> row.hz >> comma >> row.db >> comma >> row.turns >> comma >>
+            row.samples >> comma >> row.ms;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Analyze, OurModuleIsFlatTurnsEightTimesAndDelaysTheLowEnd)
+{
+    const ScratchFolder folder;
+    const ToolRun run = runOmbrel({"analyze", "--rate", "44100", "--csv", folder / "response.csv",
+                                   "--plot", folder / "response.svg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const DelaySummary summary = summaryOf(run.out);
+    EXPECT_NEAR(summary.zeroMs, 36.0, 0.5) << run.out;
+    EXPECT_NEAR(summary.kiloSamples, 54.0, 1.0);
+    EXPECT_GT(summary.fiveKiloSamples, 0.0);
+    EXPECT_LT(summary.fiveKiloSamples, 3.0);
+    EXPECT_NEAR(summary.nyquistTurns, -8.0, 1e-3);
+
+    const std::vector<CsvRow> rows = readCsv(folder / "response.csv");
+    ASSERT_GT(rows.size(), 200u);
+    EXPECT_DOUBLE_EQ(rows.front().hz, 10.0);
+    EXPECT_DOUBLE_EQ(rows.back().hz, 22050.0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].db, 0.0, 1e-3) << rows[i].hz;
+        EXPECT_NEAR(rows[i].ms, rows[i].samples * 1000.0 / 44100.0, 1e-6);
+        if (i > 0) {
+            EXPECT_LT(rows[i].turns, rows[i - 1].turns) << rows[i].hz;  // unwrapped: no jumps back
+            EXPECT_LT(rows[i].turns - rows[i - 1].turns, 0.0);
+            EXPECT_GT(rows[i].turns - rows[i - 1].turns, -0.2) << rows[i].hz;
+        }
+    }
+    EXPECT_NEAR(rows.back().turns, -8.0, 1e-6);
+
+    std::ifstream svgFile(folder / "response.svg");
+    const std::string svg((std::istreambuf_iterator<char>(svgFile)), {});
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    for (const char* label : {"magnitude (dB)", "phase (turns)", "group delay (ms)",
+                              "frequency (Hz, logarithmic)", ">100 Hz<", ">1 kHz<", ">10 kHz<"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    std::size_t curves = 0;
+    for (auto at = svg.find("<polyline"); at != std::string::npos;
+         at = svg.find("<polyline", at + 1))
+        ++curves;
+    EXPECT_EQ(curves, 3u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+}
+
+TEST(Analyze, DelaysScaleWithTheSampleRate)
+{
+    const DelaySummary at44 = summaryOf(runOmbrel({"analyze"}).out);
+    const DelaySummary at88 = summaryOf(runOmbrel({"analyze", "--rate", "88200"}).out);
+    EXPECT_NEAR(at88.zeroSamples, at44.zeroSamples, 0.05);
+    EXPECT_NEAR(at88.zeroMs, at44.zeroMs / 2.0, 0.01);
+    EXPECT_NEAR(at88.nyquistTurns, -8.0, 1e-3);
+}
+
+TEST(Analyze, MeasuresAThirdPartyDelayExactly)
+{
+    REQUIRE_MODULE(kLspDelay);
+    const ToolRun run = runOmbrel({"analyze", "--plugin", kLspDelay, "--param", "samp=0.001"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const DelaySummary summary = summaryOf(run.out);
+    EXPECT_NEAR(summary.zeroSamples, 10.0, 1e-6);
+    EXPECT_NEAR(summary.kiloSamples, 10.0, 1e-6);
+    EXPECT_NEAR(summary.nyquistTurns, -5.0, 1e-6);  // ten samples are five turns at Nyquist
+}
+
+TEST(Analyze, ErrorsLeaveNoFiles)
+{
+    const ScratchFolder folder;
+    const struct {
+        std::vector<std::string> words;
+        std::string says;
+    } cases[] = {
+        {{"analyze", "--rate", "fast"}, "--rate: 'fast' is not a number"},
+        {{"analyze", "--rate", "10"}, "outside 1000 to 768000"},
+        {{"analyze", "--plot", folder.path()}, "it is a folder"},
+        {{"analyze", "--csv", folder / "none" / "r.csv"}, "cannot write"},
+        {{"analyze", "--plugin", folder / "absent.so", "--csv", folder / "r.csv"}, "cannot load"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = runOmbrel(c.words);
+        EXPECT_EQ(run.status, 1) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(Demo, WritesDryAndWetFilesAndReportsLevelsAndDelays)
+{
+    const ScratchFolder folder;
+    const ToolRun run = runOmbrel({"demo"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected;
+    for (const char* name : {"bass", "kick", "mix", "voice"})
+        for (const char* kind : {"-dry.wav", "-wet.wav"})
+            expected.push_back(std::string(name) + kind);
+    ASSERT_TRUE(std::filesystem::is_directory(folder / "ombrel-demo"));
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "ombrel-demo"))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected);
+
+    for (const char* name : {"kick", "bass", "voice", "mix"}) {
+        SCOPED_TRACE(name);
+        const Sound dry = readSound(folder / "ombrel-demo" / (std::string(name) + "-dry.wav"));
+        const Sound wet = readSound(folder / "ombrel-demo" / (std::string(name) + "-wet.wav"));
+        EXPECT_EQ(dry.sampleRate, 48000);
+        EXPECT_EQ(dry.channels, 1);
+        EXPECT_GE(dry.frames(), 96000u);
+        std::vector<float> left = dry.samples, right = dry.samples;
+        DirectModule(OMBREL_MODULE_PATH).process(left, right);
+        ASSERT_EQ(wet.samples.size(), left.size());
+        for (std::size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(bitsOf(wet.samples[i]), bitsOf(left[i])) << i;
+        // One row per material; an all-pass keeps the RMS (the tail is in the files).
+        const std::regex row(
+            std::string(name) +
+            R"( +-3\.00 +[-0-9.]+ +[-+][0-9.]+ +([-0-9.]+) +([-0-9.]+) +([-+][0-9.]+) )");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(run.out, match, row)) << run.out;
+        EXPECT_EQ(match[1], match[2]);
+        EXPECT_NEAR(std::stod(match[3]), 0.0, 0.005);
+    }
+    for (const char* delay : {"     50 Hz ", "    200 Hz ", "   1000 Hz ", "   5000 Hz "})
+        EXPECT_NE(run.out.find(delay), std::string::npos) << delay;
+    // At 48 kHz every frequency of the response sits 48/44.1 higher.
+    EXPECT_NE(run.out.find("1000 Hz      1.28 ms      61.6 samples"), std::string::npos) << run.out;
+}
+
+TEST(Demo, WritesIntoTheFolderGivenAndRefusesAFileInTheWay)
+{
+    const ScratchFolder folder;
+    ASSERT_EQ(runOmbrel({"demo", folder / "deep" / "er"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "deep" / "er" / "mix-wet.wav"));
+    std::ofstream(folder / "file") << "x";
+    const ToolRun run = runOmbrel({"demo", folder / "file"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.err;
+}
+
+class Compare : public ::testing::Test {
+protected:
+    void write(const std::string& name, std::vector<float> samples, int channels = 1)
+    {
+        writeSound(folder / name, {channels, 44100, kFloatWav, std::move(samples)});
+    }
+    ToolRun compare(const std::string& a, const std::string& b)
+    {
+        return runOmbrel({"compare", folder / a, folder / b});
+    }
+    ScratchFolder folder;
+};
+
+TEST_F(Compare, CountsSamplesWhoseBitsDiffer)
+{
+    std::vector<float> signal = testSignal(200000, 5);  // longer than one read
+    write("a.wav", signal);
+    write("same.wav", signal);
+    signal[150000] = -signal[150000];
+    signal[150001] = std::nextafter(signal[150001], 2.0f);
+    write("two.wav", signal);
+    std::vector<float> zeros(10, 0.0f), negativeZeros(10, -0.0f);
+    write("zeros.wav", zeros);
+    write("negative-zeros.wav", negativeZeros);
+    write("shorter.wav", std::vector<float>(signal.begin(), signal.end() - 3));
+    write("stereo.wav", std::vector<float>(20, 0.0f), 2);
+
+    const ToolRun same = compare("a.wav", "same.wav");
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "differing samples: 0\n");
+    const ToolRun two = compare("a.wav", "two.wav");
+    EXPECT_EQ(two.status, 1);
+    EXPECT_NE(two.out.find("differing samples: 2\nfirst difference at frame 150000"),
+              std::string::npos)
+        << two.out;
+    EXPECT_EQ(compare("zeros.wav", "negative-zeros.wav").out.rfind("differing samples: 10\n", 0),
+              0u);
+    const ToolRun shorter = compare("two.wav", "shorter.wav");
+    EXPECT_EQ(shorter.status, 1);
+    EXPECT_NE(shorter.out.find("differing samples: 3\nlengths: 200000 and 199997 frames\n"),
+              std::string::npos)
+        << shorter.out;
+    EXPECT_EQ(compare("zeros.wav", "stereo.wav").status, 1);
+    const ToolRun missing = compare("a.wav", "missing.wav");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("ombrel compare: cannot read"), std::string::npos);
+}
+
+TEST(ThirdParty, RenderThroughAnLspDelayIsTheInputDelayed)
+{
+    REQUIRE_MODULE(kLspDelay);
+    const ScratchFolder folder;
+    const std::vector<float> left = testSignal(5000, 6), right = testSignal(5000, 7);
+    Sound input{2, 44100, kFloatWav, {}};
+    for (std::size_t i = 0; i < left.size(); ++i)
+        // The module flushes subnormal numbers to zero; ours are left out.
+        for (float x : {std::clamp(left[i], -1.0f, 1.0f), right[i]})
+            input.samples.push_back(std::fabs(x) < 1e-30f ? 0.0f : x);
+    writeSound(folder / "in.wav", input);
+    const ToolRun run = runOmbrel({"render", folder / "in.wav", folder / "out.wav", "--plugin",
+                                   kLspDelay, "--param", "samp=0.001", "--block", "300"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sound output = readSound(folder / "out.wav");
+    ASSERT_EQ(output.frames(), input.frames());
+    for (std::size_t i = 0; i < output.frames(); ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(output.samples[2 * i + c], i < 10 ? 0.0f : input.samples[2 * (i - 10) + c])
+                << i;
+}
+
+TEST(ThirdParty, HostAnswersAModuleThatAsksForRateAndBlockSize)
+{
+    REQUIRE_MODULE(kDpfEq);
+    const ScratchFolder folder;
+    writeSound(folder / "in.wav", {1, 48000, kFloatWav, testSignal(3000, 8)});
+    const ToolRun run = runOmbrel({"render", folder / "in.wav", folder / "out.wav", "--plugin",
+                                   kDpfEq, "--block", "64", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The module passes whatever it likes as `opt`; the answers are what count.
+    for (const char* answer : {R"(audioMasterVersion index 0 value 0 opt \S+ -> 2400\n)",
+                               R"(audioMasterGetSampleRate index 0 value 0 opt \S+ -> 48000\n)",
+                               R"(audioMasterGetBlockSize index 0 value 0 opt \S+ -> 64\n)"})
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(answer))) << answer << run.err;
+    EXPECT_EQ(readSound(folder / "out.wav").frames(), 3000u);
+}
+
+}  // namespace
+}  // namespace ombrel::test

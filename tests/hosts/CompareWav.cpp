@@ -1,0 +1,100 @@
+// Compares two 32-bit float WAV files bit for bit, sample by sample.
+//
+//   ombrel_compare_wav [--allow-flush] EXPECTED.wav ACTUAL.wav
+//
+// --allow-flush also accepts the two changes a host makes when it mixes
+// with flush-to-zero on: an EXPECTED float subnormal that came back as +0.0,
+// and an EXPECTED -0.0 that came back as +0.0. Both are counted and printed.
+// Exits 0 when the files match, 1 when they differ, 2 on a usage or file error.
+
+#include <sndfile.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "SampleMatch.h"
+
+namespace {
+
+struct FloatWav {
+    SF_INFO info{};
+    std::vector<float> samples;
+};
+
+bool readFloatWav(const char* path, FloatWav& wav)
+{
+    SNDFILE* file = sf_open(path, SFM_READ, &wav.info);
+    if (!file) {
+        std::fprintf(stderr, "ombrel_compare_wav: cannot read %s: %s\n", path, sf_strerror(nullptr));
+        return false;
+    }
+    bool ok = (wav.info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    if (!ok)
+        std::fprintf(stderr, "ombrel_compare_wav: %s is not a 32-bit float file\n", path);
+    if (ok) {
+        wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
+        ok = sf_readf_float(file, wav.samples.data(), wav.info.frames) == wav.info.frames;
+        if (!ok)
+            std::fprintf(stderr, "ombrel_compare_wav: short read from %s\n", path);
+    }
+    sf_close(file);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool allowFlush = argc == 4 && std::strcmp(argv[1], "--allow-flush") == 0;
+    if (argc != 3 && !allowFlush) {
+        std::fprintf(stderr, "usage: ombrel_compare_wav [--allow-flush] EXPECTED.wav ACTUAL.wav\n");
+        return 2;
+    }
+    const char* expectedPath = argv[argc - 2];
+    const char* actualPath = argv[argc - 1];
+    FloatWav expected, actual;
+    if (!readFloatWav(expectedPath, expected) || !readFloatWav(actualPath, actual))
+        return 2;
+    if (expected.info.channels != actual.info.channels || expected.info.frames != actual.info.frames ||
+        expected.info.samplerate != actual.info.samplerate) {
+        std::fprintf(stderr, "ombrel_compare_wav: %s has %d channels x %lld frames at %d Hz, %s has %d x %lld at %d Hz\n",
+                     expectedPath, expected.info.channels, static_cast<long long>(expected.info.frames),
+                     expected.info.samplerate, actualPath, actual.info.channels,
+                     static_cast<long long>(actual.info.frames), actual.info.samplerate);
+        return 1;
+    }
+
+    long long equal = 0, flushedSubnormals = 0, flushedNegativeZeros = 0, different = 0;
+    using ombrel::hosttest::SampleMatch;
+    for (std::size_t i = 0; i < expected.samples.size(); ++i) {
+        const float e = expected.samples[i];
+        const float a = actual.samples[i];
+        SampleMatch match = ombrel::hosttest::matchSample(e, a);
+        if (!allowFlush && match != SampleMatch::identical)
+            match = SampleMatch::different;
+        switch (match) {
+        case SampleMatch::identical: ++equal; break;
+        case SampleMatch::flushedSubnormal: ++flushedSubnormals; break;
+        case SampleMatch::flushedNegativeZero: ++flushedNegativeZeros; break;
+        case SampleMatch::different:
+            if (different == 0)
+                std::fprintf(stderr, "ombrel_compare_wav: first difference at frame %zu, channel %zu: expected %a (0x%08X), got %a (0x%08X)\n",
+                             i / expected.info.channels, i % expected.info.channels + 1, e,
+                             std::bit_cast<std::uint32_t>(e), a, std::bit_cast<std::uint32_t>(a));
+            ++different;
+            break;
+        }
+    }
+    std::printf("compared %zu samples (%lld frames x %d channels): %lld bit-identical, "
+                "%lld subnormals flushed to +0.0, %lld -0.0 flushed to +0.0, %lld different\n",
+                expected.samples.size(), static_cast<long long>(expected.info.frames), expected.info.channels,
+                equal, flushedSubnormals, flushedNegativeZeros, different);
+    if (different) {
+        std::fprintf(stderr, "ombrel_compare_wav: %s differs from %s in %lld samples\n", actualPath, expectedPath, different);
+        return 1;
+    }
+    return 0;
+}

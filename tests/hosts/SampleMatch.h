@@ -1,0 +1,27 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// How a host's output sample compares with the expected one. A host that
+// mixes with flush-to-zero on turns float subnormals and -0.0 into +0.0;
+// those two changes are told apart from every other difference.
+namespace ombrel::hosttest {
+
+enum class SampleMatch { identical, flushedSubnormal, flushedNegativeZero, different };
+
+inline SampleMatch matchSample(float expected, float actual)
+{
+    const std::uint32_t e = std::bit_cast<std::uint32_t>(expected);
+    const std::uint32_t a = std::bit_cast<std::uint32_t>(actual);
+    const bool subnormal = (e & 0x7F800000u) == 0 && (e & 0x007FFFFFu) != 0;
+    if (e == a)
+        return SampleMatch::identical;
+    if (a == 0x00000000u && subnormal)
+        return SampleMatch::flushedSubnormal;
+    if (a == 0x00000000u && e == 0x80000000u)
+        return SampleMatch::flushedNegativeZero;
+    return SampleMatch::different;
+}
+
+}  // namespace ombrel::hosttest

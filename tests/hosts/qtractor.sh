@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Qtractor's plug-in scanner: what Qtractor sees of the module.
+#
+#   bash tests/hosts/qtractor.sh [BUILD_DIR]
+set -euo pipefail
+name=qtractor
+package=qtractor
+here=$(dirname "$(realpath "$0")")
+source "$here/common.sh"
+
+# One line per plug-in found:
+# VST|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|0xUNIQUEID
+scanner=$(dpkg -L qtractor 2>/dev/null | grep -m1 '/qtractor_plugin_scan$') || true
+need "${scanner:-qtractor_plugin_scan}"
+output=$(printf 'VST2:%s\n' "$module" | timeout 60 "$scanner" 2>&1) || true
+line=$(grep -m1 '^VST|' <<<"$output") || fail "the scanner did not load the module: $output"
+IFS='|' read -r type effect audio midi parameters flags path index id <<<"$line"
+expect type "$type" VST
+expect name "$effect" "Ombrel Demo"
+expect "audio in:out" "$audio" 2:2
+expect "MIDI in:out" "$midi" 0:0
+expect "parameters in:out" "$parameters" 1:0
+echo "$name saw flags: $flags"
+expect path "$path" "$module"
+expect index "$index" 0
+expect "unique ID" "$id" 0x4f6d626c
+passed

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+
+namespace ombrel::tool {
+
+// Any file libsndfile reads, as interleaved 32-bit float frames.
+class AudioFileReader {
+public:
+    explicit AudioFileReader(const std::string& path);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    int channels() const { return info_.channels; }
+    int sampleRate() const { return info_.samplerate; }
+    int format() const { return info_.format; }
+    std::int64_t frames() const { return info_.frames; }
+
+    // Up to `frames` frames into `interleaved`; the number read, 0 at the end.
+    std::int64_t read(float* interleaved, std::int64_t frames);
+
+private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+}  // namespace ombrel::tool

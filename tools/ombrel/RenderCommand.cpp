@@ -1,0 +1,104 @@
+#include "tools/ombrel/RenderCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "tools/ombrel/Arguments.h"
+#include "tools/ombrel/AtomicFile.h"
+#include "tools/ombrel/AudioFileReader.h"
+#include "tools/ombrel/AudioFileWriter.h"
+#include "tools/ombrel/HostCallback.h"
+#include "tools/ombrel/ModuleLocation.h"
+#include "tools/ombrel/OutputFormat.h"
+#include "tools/ombrel/ParameterSetting.h"
+#include "tools/ombrel/PluginInstance.h"
+#include "tools/ombrel/PluginModule.h"
+#include "tools/ombrel/ProgressBar.h"
+#include "tools/ombrel/Renderer.h"
+#include "tools/ombrel/ToolError.h"
+
+namespace ombrel::tool {
+
+namespace {
+
+constexpr long kMaxBlock = 1 << 20;
+constexpr double kMaxTailSeconds = 3600.0;
+
+}  // namespace
+
+int renderCommand(const std::vector<std::string>& words)
+{
+    const Arguments arguments(words, {.flags = {"quiet", "verbose"},
+                                      .valued = {"plugin", "block", "tail", "format"},
+                                      .repeatable = {"param"},
+                                      .minPositional = 2,
+                                      .maxPositional = 2});
+    const std::string& inPath = arguments.positional()[0];
+    const std::string& outPath = arguments.positional()[1];
+    const bool quiet = arguments.has("quiet");
+    HostCallback::instance().setVerbose(arguments.has("verbose"));
+
+    const auto blockSize = static_cast<std::int32_t>(arguments.integer("block", 512, 1, kMaxBlock));
+    const double tailSeconds = arguments.number("tail", 0.0, 0.0, kMaxTailSeconds);
+    std::optional<SampleFormat> requested;
+    if (const auto format = arguments.value("format"))
+        requested = parseSampleFormat(*format);
+    std::vector<ParameterSetting> settings;
+    for (const std::string& text : arguments.values("param"))
+        settings.push_back(ParameterSetting::parse(text));
+
+    if (inPath == outPath || sameFile(inPath, outPath))
+        throw ToolError("OUT must not be the input file (" + inPath + ")");
+    AtomicFile::checkTarget(outPath);
+    AudioFileReader reader(inPath);
+    const int channels = reader.channels();
+    const int rate = reader.sampleRate();
+    const int format = outputFormat(outPath, requested, reader.format(), channels, rate);
+
+    const PluginModule module(moduleLocation(arguments.value("plugin")));
+    PluginInstance plugin(module, static_cast<float>(rate), blockSize);
+    applyParameters(plugin, settings);
+    Renderer renderer(plugin, channels, blockSize);
+    AudioFileWriter writer(outPath, format, channels, rate);
+
+    const auto tailFrames = static_cast<std::int64_t>(std::llround(tailSeconds * rate));
+    ProgressBar progress(reader.frames() + tailFrames, !quiet);
+    std::vector<float> block(static_cast<std::size_t>(blockSize) *
+                             static_cast<std::size_t>(channels));
+    std::int64_t done = 0;
+    plugin.start();
+    for (;;) {
+        const auto frames = static_cast<std::int32_t>(reader.read(block.data(), blockSize));
+        if (frames == 0)
+            break;
+        writer.write(renderer.process(block.data(), frames).data(), frames);
+        done += frames;
+        progress.update(done);
+    }
+    const std::int64_t inputFrames = done;
+    std::fill(block.begin(), block.end(), 0.0f);
+    for (std::int64_t left = tailFrames; left > 0;) {
+        const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(left, blockSize));
+        writer.write(renderer.process(block.data(), frames).data(), frames);
+        left -= frames;
+        done += frames;
+        progress.update(done);
+    }
+    plugin.stop();
+    writer.commit();
+    progress.finish();
+
+    if (!quiet) {
+        std::printf(
+            "%s: %lld frames (%lld of input, %lld of tail), %d channel%s at %d Hz, block %d\n",
+            outPath.c_str(), static_cast<long long>(done), static_cast<long long>(inputFrames),
+            static_cast<long long>(tailFrames), channels, channels == 1 ? "" : "s", rate,
+            blockSize);
+        if (writer.clips())
+            std::printf("clipped samples: %lld\n", static_cast<long long>(writer.clippedSamples()));
+    }
+    return 0;
+}
+
+}  // namespace ombrel::tool

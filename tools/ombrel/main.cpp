@@ -1,0 +1,78 @@
+// `ombrel`: a command-line host for VST 2 modules.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/ombrel/AnalyzeCommand.h"
+#include "tools/ombrel/CompareCommand.h"
+#include "tools/ombrel/DemoCommand.h"
+#include "tools/ombrel/InfoCommand.h"
+#include "tools/ombrel/RenderCommand.h"
+#include "tools/ombrel/ToolError.h"
+
+namespace {
+
+using namespace ombrel::tool;
+
+constexpr char kUsage[] =
+    "usage: ombrel COMMAND [options]\n"
+    "\n"
+    "  demo [DIR]                  render built-in material dry and wet into DIR\n"
+    "                              (default ./ombrel-demo) and report its levels\n"
+    "  render IN OUT               run an audio file through the module\n"
+    "      --param NAME=VALUE      set a parameter (name or index; value 0 to 1), repeatable\n"
+    "      --block N               frames per block (default 512)\n"
+    "      --tail SECONDS          render that much silence after the input\n"
+    "      --format float|pcm16|pcm24   sample format of OUT\n"
+    "      --quiet                 print nothing but errors\n"
+    "  info [--json]               what a host sees of the module\n"
+    "  analyze [--rate HZ] [--plot FILE.svg] [--csv FILE]\n"
+    "                              magnitude, phase and group delay of the module\n"
+    "                              (info and analyze take --param too)\n"
+    "  compare A B                 count the samples whose bits differ (exit 1 if any)\n"
+    "\n"
+    "  --plugin PATH               load this module instead of OmbrelDemo.so\n"
+    "  --verbose                   show each request the module makes of the host\n";
+
+// Errors in `compare` exit 2, because 1 there means "the files differ".
+int errorStatus(const std::string& command)
+{
+    return command == "compare" ? 2 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
+        {"render", renderCommand},   {"compare", compareCommand}, {"info", infoCommand},
+        {"analyze", analyzeCommand}, {"demo", demoCommand},
+    };
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    const std::string command = argv[1];
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const auto found = commands.find(command);
+    if (found == commands.end()) {
+        std::fprintf(stderr, "ombrel: unknown command '%s' (see `ombrel help`)\n", command.c_str());
+        return 1;
+    }
+    try {
+        return found->second(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const ToolError& error) {
+        std::fprintf(stderr, "ombrel %s: %s\n", command.c_str(), error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ombrel %s: %s\n", command.c_str(), error.what());
+    }
+    return errorStatus(command);
+}
