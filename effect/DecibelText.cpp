@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/FloatingPointMode.h"
+#include "effect/CommonLogarithm.h"
 
 namespace ombrel::effect {
 
@@ -87,7 +88,9 @@ void dB2string(float value, char* text)
         std::memcpy(text, "-oo", 4);
         return;
     }
-    const float logarithm = static_cast<float>(std::log10(static_cast<double>(value)));
+    // Our own logarithm: the C libraries' log10 differ in the last bit, and
+    // that sometimes moves the text.
+    const float logarithm = static_cast<float>(commonLogarithm(static_cast<double>(value)));
     const float decibels = static_cast<float>(static_cast<double>(logarithm) * 20.0);
     float2string(decibels, text);
 }

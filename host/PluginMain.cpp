@@ -8,10 +8,17 @@
 
 // A C++ function may not be called `main` unless it returns int, so the
 // entry has a name of its own and takes `main` as its symbol.
+#if defined(_WIN32)
+// The DLL's export table (OmbrelDemo.def) names it `main`.
+extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster);
+
+extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster)
+#else
 extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster) __asm__("main");
 
 extern "C" __attribute__((visibility("default"))) AEffect* ombrelPluginMain(
     audioMasterCallback audioMaster)
+#endif
 {
     if (!audioMaster)
         return nullptr;

@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libclang-rt-14-dev llvm-14 valgrind
+  g++-aarch64-linux-gnu qemu-user
+  g++-mingw-w64-x86-64-posix wine wine64
   # the ombrel host: audio files, FFT, JSON; third-party modules it is tested with
   pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
   dpf-plugins-vst lsp-plugins-vst

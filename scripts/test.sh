@@ -12,6 +12,16 @@ for preset in release clang; do
   ctest --preset "$preset"
 done
 
+echo "== aarch64"
+cmake --preset aarch64 -DOMBREL_WERROR=ON
+cmake --build --preset aarch64
+ctest --preset aarch64
+
+echo "== windows"
+cmake --preset windows -DOMBREL_WERROR=ON
+cmake --build --preset windows
+bash scripts/wine-ctest.sh --preset windows
+
 echo "== hosts"
 bash scripts/install-deps.sh ardour qtractor muse
 for host in ardour qtractor muse; do

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
-#include <xmmintrin.h>
 
+#include "HostFloatingPointMode.h"
 #include "effect/DecibelText.h"
 
 using ombrel::effect::dB2string;
 using ombrel::effect::float2string;
+using ombrel::test::HostMode;
 
 namespace {
 
@@ -70,6 +72,11 @@ TEST(DecibelText, KnownLevels)
         {10.0f, "20.00000"},
         {1.0e-3f, "-60.0000"},
         {1.0e-6f, "-120.000"},
+        // The only levels whose text a logarithm one ulp off either way
+        // would change (to 35.92315, 403.7395, 423.7395).
+        {std::bit_cast<float>(0x427A28E9u), "35.92314"},
+        {std::bit_cast<float>(0x610567E4u), "403.7394"},
+        {std::bit_cast<float>(0x62A6C1DDu), "423.7394"},
         {0.0f, "-oo"},
         {-0.0f, "-oo"},
         {-0.5f, "-oo"},
@@ -122,12 +129,26 @@ TEST(DecibelText, HostFloatingPointModeDoesNotChangeTheText)
     std::string expected[std::size(levels)];
     for (std::size_t i = 0; i < std::size(levels); ++i)
         expected[i] = displayOf(levels[i]);
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(0x1F80 | 0x8000 | 0x0040 | 0x6000);
+    const std::uint64_t saved = HostMode::get();
+    const std::uint64_t hostMode = HostMode::standard | HostMode::flushToZero |
+                                   HostMode::denormalsAreZero | HostMode::towardZero;
+    HostMode::set(hostMode);
+#if defined(_WIN32)
+    using ombrel::test::HostX87Mode;
+    const std::uint16_t savedX87 = HostX87Mode::get();
+    HostX87Mode::set(HostX87Mode::singlePrecisionTowardZero);
+#endif
     std::string seen[std::size(levels)];
     for (std::size_t i = 0; i < std::size(levels); ++i)
         seen[i] = displayOf(levels[i]);
-    _mm_setcsr(saved);
+    const std::uint64_t after = HostMode::get();
+#if defined(_WIN32)
+    const std::uint16_t afterX87 = HostX87Mode::get();
+    HostX87Mode::set(savedX87);
+    EXPECT_EQ(afterX87, HostX87Mode::singlePrecisionTowardZero);
+#endif
+    HostMode::set(saved);
+    EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);
     for (std::size_t i = 0; i < std::size(levels); ++i)
         EXPECT_EQ(seen[i], expected[i]);
 }

@@ -1,10 +1,16 @@
 // Drives the built module the way a host does: dlopen, `main`, the record.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ModuleLoader.h"
+#include "vst2/EffectRecord.h"
+#include "vst2/Opcodes.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -15,17 +21,9 @@
 #endif
 #if OMBREL_SANITIZER_ALLOCATOR
 #include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
 #endif
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "vst2/EffectRecord.h"
-#include "vst2/Opcodes.h"
 
 namespace {
 
@@ -53,12 +51,12 @@ class Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        handle = dlopen(OMBREL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "main"));
+        handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
         ASSERT_NE(pluginMain, nullptr);
     }
-    static void TearDownTestSuite() { dlclose(handle); }
+    static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
 
     void SetUp() override
     {
@@ -339,17 +337,13 @@ TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo31)
 
 TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheStoreTakes)
 {
-    const long page = sysconf(_SC_PAGESIZE);
-    auto* pages = static_cast<char*>(
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(pages, MAP_FAILED);
-    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
-    char* name = pages + page - 31;  // 31 bytes without a zero, then a guard page
+    const ombrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ready());
+    char* name = page.end() - 31;  // 31 bytes without a zero, then the guard page
     std::memset(name, 'x', 31);
     AEffect* e = create();
     dispatch(e, effSetProgramName, 0, 0, name);
     EXPECT_EQ(text(e, effGetProgramName), std::string(31, 'x'));
-    munmap(pages, 2 * page);
 }
 
 TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
@@ -474,14 +468,14 @@ TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
     constexpr int kRounds = 16;
     std::optional<std::size_t> first;
     for (int round = 0; round < kRounds; ++round) {
-        void* handle = dlopen(OMBREL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "main"));
+        void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
         ASSERT_NE(pluginMain, nullptr);
         AEffect* e = pluginMain(recordingHost);
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
-        ASSERT_EQ(dlclose(handle), 0);
+        ombrel::test::unloadModule(handle);
         hostCalls.clear();
         if (round == 0)
             first = heapInUse();

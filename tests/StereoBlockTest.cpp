@@ -3,14 +3,15 @@
 #include <atomic>
 #include <cmath>
 #include <vector>
-#include <xmmintrin.h>
 
+#include "HostFloatingPointMode.h"
 #include "SignalFixtures.h"
 #include "dsp/StereoBlock.h"
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::processBlock;
 using ombrel::test::bitsOf;
+using ombrel::test::HostMode;
 using ombrel::test::testSignal;
 
 namespace {
@@ -194,17 +195,18 @@ TEST(StereoBlock, HostFloatingPointModeChangesNoBitAndIsGivenBack)
     std::vector<float> refLeft, refRight;
     referenceRun(in, 0.5f, refLeft, refRight);
 
-    const unsigned ftz = 0x8000, daz = 0x0040, towardZero = 0x6000, up = 0x4000;
-    const unsigned saved = _mm_getcsr();
-    for (unsigned extra : {ftz, daz, towardZero, up, ftz | daz | towardZero}) {
-        const unsigned hostMode = 0x1F80 | extra;
-        _mm_setcsr(hostMode);
+    const std::uint64_t ftz = HostMode::flushToZero, daz = HostMode::denormalsAreZero,
+                        towardZero = HostMode::towardZero, up = HostMode::upward;
+    const std::uint64_t saved = HostMode::get();
+    for (std::uint64_t extra : {ftz, daz, towardZero, up, ftz | daz | towardZero}) {
+        const std::uint64_t hostMode = HostMode::standard | extra;
+        HostMode::set(hostMode);
         std::vector<float> left, right;
         blockRun(in, {256, 1, 1000}, 0.5f, left, right);
-        const unsigned after = _mm_getcsr();
-        _mm_setcsr(saved);
+        const std::uint64_t after = HostMode::get();
+        HostMode::set(saved);
 
-        EXPECT_EQ(after & ~0x3Fu, hostMode) << std::hex << extra;  // sticky flags aside
+        EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode) << std::hex << extra;  // sticky flags aside
         expectSameBits(left, refLeft);
         expectSameBits(right, refRight);
     }
@@ -219,13 +221,13 @@ TEST(StereoBlock, SilenceAfterSoundEndsAtTheSubnormalFixedPointEvenUnderFlushToZ
     const float* inputs[] = {block.data(), block.data()};
     float* outputs[] = {out1.data(), out2.data()};
 
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(0x1F80 | 0x8000 | 0x0040);
+    const std::uint64_t saved = HostMode::get();
+    HostMode::set(HostMode::standard | HostMode::flushToZero | HostMode::denormalsAreZero);
     for (int b = 0; b < 100; ++b) {
         processBlock(c1, c2, gain, inputs, outputs, 4096);
         block[0] = 0.0f;
     }
-    _mm_setcsr(saved);
+    HostMode::set(saved);
 
     for (double s : c1.state()) {
         EXPECT_NE(s, 0.0);
