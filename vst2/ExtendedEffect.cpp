@@ -18,7 +18,8 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
     char* text = static_cast<char*>(ptr);
     // A host that passes no buffer for a text still gets the row's answer;
     // the text goes to a scratch area instead of through a null address.
-    char scratch[256] = {};
+    char scratch[256];
+    scratch[0] = '\0';
     char* textOut = text ? text : scratch;
 
     switch (opcode) {
