@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 steps=0
 step() { steps=$((steps + 1)); echo "== $*"; }
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 for preset in release clang; do
   step "$preset"
