@@ -14,26 +14,13 @@ namespace ombrel::dsp {
 // All six exceptions masked, round to nearest, FTZ and DAZ off.
 constexpr unsigned kDefaultMxcsr = 0x1F80;
 
-#if defined(_WIN32)
-// All exceptions masked, 53-bit precision, round to nearest: the x87 mode
-// that Windows starts 64-bit programs in.
-constexpr std::uint16_t kDefaultX87ControlWord = 0x027F;
-#endif
-
 DefaultFloatingPointMode::DefaultFloatingPointMode() : saved_(_mm_getcsr())
 {
     _mm_setcsr(kDefaultMxcsr);
-#if defined(_WIN32)
-    asm volatile("fnstcw %0" : "=m"(savedX87_));
-    asm volatile("fldcw %0" : : "m"(kDefaultX87ControlWord) : "memory");
-#endif
 }
 
 DefaultFloatingPointMode::~DefaultFloatingPointMode()
 {
-#if defined(_WIN32)
-    asm volatile("fldcw %0" : : "m"(savedX87_) : "memory");
-#endif
     _mm_setcsr(static_cast<unsigned>(saved_));
 }
 

@@ -27,11 +27,6 @@ private:
 #else
     std::uint64_t saved_;
 #endif
-#if defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86))
-    // Windows' C runtime computes some functions with x87 code, which
-    // follows the x87 control word's precision and rounding.
-    std::uint16_t savedX87_;
-#endif
 };
 
 }  // namespace ombrel::dsp

@@ -1,6 +1,7 @@
 #include "effect/DecibelText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/FloatingPointMode.h"
@@ -67,11 +68,8 @@ void writeFiniteText(float value, char* text)
     std::memcpy(text + count, fractionText, static_cast<std::size_t>(places) + 1);
 }
 
-}  // namespace
-
-void float2string(float value, char* text)
+void writeText(float value, char* text)
 {
-    const dsp::DefaultFloatingPointMode ieeeMode;
     if (std::isnan(value))
         std::memcpy(text, "nan", 4);
     else if (std::isinf(value))
@@ -80,10 +78,46 @@ void float2string(float value, char* text)
         writeFiniteText(value, text);
 }
 
+#if defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
+// Windows' C runtime computes some functions (fmod among them) with x87
+// code, which follows the x87 control word's precision and rounding. Only the
+// text calls the C library; the signal path never does.
+class DefaultX87Mode {
+public:
+    DefaultX87Mode()
+    {
+        asm volatile("fnstcw %0" : "=m"(saved_));
+        asm volatile("fldcw %0" : : "m"(kDefault) : "memory");
+    }
+    ~DefaultX87Mode() { asm volatile("fldcw %0" : : "m"(saved_) : "memory"); }
+
+private:
+    // All exceptions masked, 53-bit precision, round to nearest: the x87
+    // mode that Windows starts 64-bit programs in.
+    static constexpr std::uint16_t kDefault = 0x027F;
+    std::uint16_t saved_;
+};
+#else
+class DefaultX87Mode {
+public:
+    DefaultX87Mode() {}
+};
+#endif
+
+}  // namespace
+
+void float2string(float value, char* text)
+{
+    const dsp::DefaultFloatingPointMode ieeeMode;
+    const DefaultX87Mode x87Mode;
+    writeText(value, text);
+}
+
 void dB2string(float value, char* text)
 {
     // Under denormals-are-zero a tiny level would compare equal to zero.
     const dsp::DefaultFloatingPointMode ieeeMode;
+    const DefaultX87Mode x87Mode;
     if (value <= 0.0f) {
         std::memcpy(text, "-oo", 4);
         return;
@@ -92,7 +126,7 @@ void dB2string(float value, char* text)
     // that sometimes moves the text.
     const float logarithm = static_cast<float>(commonLogarithm(static_cast<double>(value)));
     const float decibels = static_cast<float>(static_cast<double>(logarithm) * 20.0);
-    float2string(decibels, text);
+    writeText(decibels, text);  // float2string, already under the default mode
 }
 
 }  // namespace ombrel::effect

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,9 +15,7 @@
 #include "dsp/RestingBlock.h"
 #include "dsp/StereoBlock.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
+#include "HostFloatingPointMode.h"
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::BlockPath;
@@ -26,6 +23,7 @@ using ombrel::dsp::isSupported;
 using ombrel::dsp::nameOf;
 using ombrel::dsp::processBlock;
 using ombrel::dsp::restingOutput;
+using ombrel::test::HostMode;
 
 namespace {
 
@@ -33,39 +31,15 @@ namespace {
 // and rounding toward zero.
 class HostileFloatingPointMode {
 public:
-    HostileFloatingPointMode()
+    HostileFloatingPointMode() : saved_(HostMode::get())
     {
-#if defined(__x86_64__) || defined(__i386__)
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | 0x8000 | 0x0040 | 0x6000);
-#elif defined(__aarch64__)
-        asm volatile("mrs %0, fpcr" : "=r"(saved_));
-        const std::uint64_t hostile = saved_ | (1u << 24) | (3u << 22);
-        asm volatile("msr fpcr, %0" : : "r"(hostile) : "memory");
-#else
-        saved_ = std::fegetround();
-        std::fesetround(FE_TOWARDZERO);
-#endif
+        HostMode::set(saved_ | HostMode::flushToZero | HostMode::denormalsAreZero |
+                      HostMode::towardZero);
     }
-    ~HostileFloatingPointMode()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_setcsr(saved_);
-#elif defined(__aarch64__)
-        asm volatile("msr fpcr, %0" : : "r"(saved_) : "memory");
-#else
-        std::fesetround(saved_);
-#endif
-    }
+    ~HostileFloatingPointMode() { HostMode::set(saved_); }
 
 private:
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned saved_;
-#elif defined(__aarch64__)
     std::uint64_t saved_;
-#else
-    int saved_;
-#endif
 };
 
 // Stereo material in segments of random kind and length: noise from the

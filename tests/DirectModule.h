@@ -1,11 +1,10 @@
 #pragma once
 
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ModuleLoader.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
@@ -17,16 +16,16 @@ class DirectModule {
 public:
     explicit DirectModule(const std::string& path)
     {
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle_ = loadModule(path.c_str());
         if (!handle_)
-            throw std::runtime_error(dlerror());
-        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(handle_, "main"));
+            throw std::runtime_error(loadError());
+        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(findSymbol(handle_, "main"));
         effect_ = entry(&host);
     }
     ~DirectModule()
     {
         effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
-        dlclose(handle_);
+        unloadModule(handle_);
     }
     DirectModule(const DirectModule&) = delete;
     DirectModule& operator=(const DirectModule&) = delete;
