@@ -21,6 +21,8 @@
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
+using namespace ombrel::vst2;
+
 using namespace ombrel::fuzz;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "vst2/Opcodes.h"
 
+using namespace ombrel::vst2;
+
 namespace ombrel::fuzz {
 
 namespace {

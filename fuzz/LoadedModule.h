@@ -13,10 +13,10 @@ public:
     static void load(const char* path);
 
     // A fresh instance through `main`, checked to be a record with the magic.
-    static AEffect* create();
+    static vst2::AEffect* create();
 
 private:
-    static std::intptr_t host(AEffect* effect, std::int32_t opcode, std::int32_t index,
+    static std::intptr_t host(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                               std::intptr_t value, void* ptr, float opt);
 };
 

@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "SignalFixtures.h"
-#include "effect/AllpassEffect.h"
+#include "vst2/AllpassEffect.h"
 #include "vst2/Opcodes.h"
 
-using ombrel::effect::AllpassEffect;
+using namespace ombrel::vst2;
+
+using ombrel::vst2::AllpassEffect;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 

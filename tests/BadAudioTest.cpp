@@ -13,10 +13,12 @@
 
 #include "SignalFixtures.h"
 #include "dsp/AllpassCascade.h"
-#include "effect/AllpassEffect.h"
+#include "vst2/AllpassEffect.h"
+
+using namespace ombrel::vst2;
 
 using ombrel::dsp::AllpassCascade;
-using ombrel::effect::AllpassEffect;
+using ombrel::vst2::AllpassEffect;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 

@@ -19,12 +19,12 @@ public:
         handle_ = loadModule(path.c_str());
         if (!handle_)
             throw std::runtime_error(loadError());
-        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(findSymbol(handle_, "main"));
+        auto entry = reinterpret_cast<vst2::AEffect* (*)(vst2::audioMasterCallback)>(findSymbol(handle_, "main"));
         effect_ = entry(&host);
     }
     ~DirectModule()
     {
-        effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
+        effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.0f);
         unloadModule(handle_);
     }
     DirectModule(const DirectModule&) = delete;
@@ -41,14 +41,14 @@ public:
     }
 
 private:
-    static std::intptr_t host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+    static std::intptr_t host(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
                               float)
     {
-        return opcode == audioMasterVersion ? 2400 : 0;
+        return opcode == vst2::audioMasterVersion ? 2400 : 0;
     }
 
     void* handle_ = nullptr;
-    AEffect* effect_ = nullptr;
+    vst2::AEffect* effect_ = nullptr;
 };
 
 }  // namespace ombrel::test

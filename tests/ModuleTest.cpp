@@ -25,6 +25,8 @@
 #include <malloc.h>
 #endif
 
+using namespace ombrel::vst2;
+
 namespace {
 
 using PluginMain = AEffect* (*)(audioMasterCallback);

@@ -15,6 +15,8 @@
 #include "tests/SignalFixtures.h"
 #include "tests/ToolHarness.h"
 
+using namespace ombrel::vst2;
+
 namespace ombrel::test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
+using namespace ombrel::vst2;
+
 using ombrel::test::SharedVector;
 
 namespace {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "SharedVector.h"
-#include "effect/AllpassEffect.h"
+#include "vst2/AllpassEffect.h"
 #include "vst2/Opcodes.h"
+
+using namespace ombrel::vst2;
 
 using ombrel::test::SharedVector;
 
@@ -55,7 +57,7 @@ int main()
     std::vector<float> right = ombrel::test::sharedVectorInput(kSeed, 1, kFrames);
     std::vector<float> outLeft(kFrames), outRight(kFrames);
 
-    ombrel::effect::AllpassEffect effect(host);
+    ombrel::vst2::AllpassEffect effect(host);
     std::size_t block = 0;
     for (std::int32_t position = 0; position < kFrames; ++block) {
         const std::int32_t frames = std::min(kBlockLengths[block % std::size(kBlockLengths)], kFrames - position);

@@ -16,6 +16,8 @@
 #include "tools/ombrel/SvgPlot.h"
 #include "vst2/Opcodes.h"
 
+using namespace ombrel::vst2;
+
 namespace ombrel::tool {
 
 namespace {

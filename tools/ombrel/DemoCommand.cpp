@@ -20,6 +20,8 @@
 #include "tools/ombrel/ToolError.h"
 #include "vst2/Opcodes.h"
 
+using namespace ombrel::vst2;
+
 namespace ombrel::tool {
 
 namespace {

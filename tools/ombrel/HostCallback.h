@@ -27,7 +27,7 @@ public:
     static constexpr std::size_t kMaxRecorded = 10000;
 
     static HostCallback& instance();
-    static std::intptr_t callback(AEffect* effect, std::int32_t opcode, std::int32_t index,
+    static std::intptr_t callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                   std::intptr_t value, void* ptr, float opt);
     static std::string opcodeName(std::int32_t opcode);
 

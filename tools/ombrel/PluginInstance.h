@@ -18,7 +18,7 @@ public:
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
-    const AEffect& record() const { return *effect_; }
+    const vst2::AEffect& record() const { return *effect_; }
     std::int32_t inputs() const { return effect_->numInputs; }
     std::int32_t outputs() const { return effect_->numOutputs; }
     bool canReplace() const;
@@ -38,7 +38,7 @@ public:
     void process(float** inputs, float** outputs, std::int32_t frames);
 
 private:
-    AEffect* effect_;
+    vst2::AEffect* effect_;
     bool running_ = false;
 };
 

@@ -11,6 +11,8 @@
 #include "tools/ombrel/HostCallback.h"
 #include "tools/ombrel/ToolError.h"
 
+using namespace ombrel::vst2;
+
 namespace ombrel::tool {
 
 namespace {

@@ -16,11 +16,11 @@ public:
     PluginModule& operator=(const PluginModule&) = delete;
 
     // A new instance's record, checked for the interface's magic.
-    AEffect* createEffect() const;
+    vst2::AEffect* createEffect() const;
     const std::string& path() const { return path_; }
 
 private:
-    using Entry = AEffect* (*)(audioMasterCallback);
+    using Entry = vst2::AEffect* (*)(vst2::audioMasterCallback);
 
     std::string path_;
     void* handle_ = nullptr;

@@ -8,6 +8,8 @@
 
 #include "vst2/Opcodes.h"
 
+using namespace ombrel::vst2;
+
 namespace ombrel::tool {
 
 namespace {

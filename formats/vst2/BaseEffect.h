@@ -4,6 +4,8 @@
 
 #include "vst2/EffectRecord.h"
 
+namespace ombrel::vst2 {
+
 // The base level of the effect kit: owns the plug-in record, routes the
 // record's five entries to the object, and turns opcodes 0 to 24 into
 // operations that a derived effect replaces. Every operation left alone
@@ -62,3 +64,5 @@ protected:
     std::int32_t numParams;
     std::int32_t curProgram = 0;
 };
+
+}  // namespace ombrel::vst2

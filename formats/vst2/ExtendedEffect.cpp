@@ -2,6 +2,8 @@
 
 #include "vst2/Opcodes.h"
 
+namespace ombrel::vst2 {
+
 bool AudioEffectX::getSpeakerArrangement(void** input, void** output)
 {
     if (input)
@@ -89,3 +91,5 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
         return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
+
+}  // namespace ombrel::vst2

@@ -3,8 +3,13 @@
 
 #include <new>
 
-#include "effect/AllpassEffect.h"
+#include "vst2/AllpassEffect.h"
 #include "vst2/Opcodes.h"
+
+using ombrel::vst2::AEffect;
+using ombrel::vst2::AllpassEffect;
+using ombrel::vst2::audioMasterCallback;
+using ombrel::vst2::audioMasterVersion;
 
 // A C++ function may not be called `main` unless it returns int, so the
 // entry has a name of its own and takes `main` as its symbol.
@@ -24,7 +29,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* ombrelPluginMain(
         return nullptr;
     if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    auto* effect = new (std::nothrow) ombrel::effect::AllpassEffect(audioMaster);
+    auto* effect = new (std::nothrow) AllpassEffect(audioMaster);
     return effect ? effect->getAeffect() : nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "effect/AllpassEffect.h"
+#include "vst2/AllpassEffect.h"
 
 #include <cstring>
 
@@ -6,9 +6,19 @@
 #include "effect/DecibelText.h"
 #include "effect/Identity.h"
 
-namespace ombrel::effect {
+namespace ombrel::vst2 {
 
 namespace {
+
+// The interface level this effect speaks: 2.3.
+constexpr std::int32_t kVstVersion = 2300;
+
+static_assert(sizeof effect::kEffectName - 1 <= kVstMaxEffectNameLen);
+static_assert(sizeof effect::kProductString - 1 <= kVstMaxProductStrLen);
+static_assert(sizeof effect::kVendorString - 1 <= kVstMaxVendorStrLen);
+static_assert(sizeof effect::kParameterName - 1 <= kVstMaxParamStrLen);
+static_assert(sizeof effect::kParameterLabel - 1 <= kVstMaxParamStrLen);
+static_assert(effect::kUniqueID == fourCharCode('O', 'm', 'b', 'l'));
 
 void copyText(char* destination, const char* source)
 {
@@ -18,14 +28,14 @@ void copyText(char* destination, const char* source)
 }  // namespace
 
 AllpassEffect::AllpassEffect(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, identity::kNumPrograms, identity::kNumParams)
+    : AudioEffectX(audioMaster, effect::kNumPrograms, effect::kNumParams)
 {
     canMono();
     canProcessReplacing();
-    setNumInputs(identity::kNumInputs);
-    setNumOutputs(identity::kNumOutputs);
-    setUniqueID(identity::kUniqueID);
-    copyText(programName, identity::kDefaultProgramName);
+    setNumInputs(effect::kNumInputs);
+    setNumOutputs(effect::kNumOutputs);
+    setUniqueID(effect::kUniqueID);
+    copyText(programName, effect::kDefaultProgramName);
 }
 
 AllpassEffect::~AllpassEffect() = default;
@@ -71,50 +81,50 @@ void AllpassEffect::getProgramName(char* name)
 
 void AllpassEffect::getParameterLabel(std::int32_t, char* label)
 {
-    copyText(label, identity::kParameterLabel);
+    copyText(label, effect::kParameterLabel);
 }
 
 void AllpassEffect::getParameterDisplay(std::int32_t, char* text)
 {
-    dB2string(gain.load(std::memory_order_relaxed), text);
+    effect::dB2string(gain.load(std::memory_order_relaxed), text);
 }
 
 void AllpassEffect::getParameterName(std::int32_t, char* text)
 {
-    copyText(text, identity::kParameterName);
+    copyText(text, effect::kParameterName);
 }
 
 VstPlugCategory AllpassEffect::getPlugCategory()
 {
-    return identity::kCategory;
+    return kPlugCategEffect;
 }
 
 bool AllpassEffect::getEffectName(char* name)
 {
-    copyText(name, identity::kEffectName);
+    copyText(name, effect::kEffectName);
     return true;
 }
 
 bool AllpassEffect::getVendorString(char* text)
 {
-    copyText(text, identity::kVendorString);
+    copyText(text, effect::kVendorString);
     return true;
 }
 
 bool AllpassEffect::getProductString(char* text)
 {
-    copyText(text, identity::kProductString);
+    copyText(text, effect::kProductString);
     return true;
 }
 
 std::int32_t AllpassEffect::getVendorVersion()
 {
-    return identity::kVendorVersion;
+    return effect::kVendorVersion;
 }
 
 std::int32_t AllpassEffect::getVstVersion()
 {
-    return identity::kVstVersion;
+    return kVstVersion;
 }
 
-}  // namespace ombrel::effect
+}  // namespace ombrel::vst2

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ombrel::vst2 {
+
 // Requests from the host to the effect, through the record's dispatcher.
 enum EffectOpcode : std::int32_t {
     effOpen = 0,
@@ -145,3 +147,5 @@ enum HostOpcode : std::int32_t {
 static_assert(audioMasterGetSampleRate == 16 && audioMasterGetBlockSize == 17);
 static_assert(audioMasterGetVendorString == 32 && audioMasterCanDo == 37);
 static_assert(audioMasterGetInputSpeakerArrangement == 49);
+
+}  // namespace ombrel::vst2

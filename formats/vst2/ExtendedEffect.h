@@ -4,6 +4,8 @@
 
 #include "vst2/BaseEffect.h"
 
+namespace ombrel::vst2 {
+
 // The extended level of the effect kit: opcodes 25 to 76 as operations a
 // derived effect replaces, with the kit's neutral answers. Every other opcode
 // goes on to the base level.
@@ -59,3 +61,5 @@ public:
     virtual std::int32_t setTotalSampleToProcess(std::int32_t value) { return value; }
     virtual bool setPanLaw(std::int32_t /*type*/, float /*value*/) { return false; }
 };
+
+}  // namespace ombrel::vst2

@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "dsp/AllpassCascade.h"
+#include "effect/Identity.h"
 #include "vst2/ExtendedEffect.h"
 
-namespace ombrel::effect {
+namespace ombrel::vst2 {
 
-// Ombrel Demo: each channel through its own all-pass cascade, then one gain.
+// Ombrel Demo as a VST 2 effect: each channel through its own all-pass
+// cascade, then one gain; the identity and the texts come from the core.
 class AllpassEffect : public AudioEffectX {
 public:
     static constexpr std::size_t kProgramNameSize = 32;
@@ -37,7 +39,7 @@ public:
 private:
     // Written by the host's parameter thread, read for every output sample on
     // the audio thread; a plain relaxed atomic is all that is needed.
-    std::atomic<float> gain{1.0f};
+    std::atomic<float> gain{effect::kParameterDefault};
     static_assert(std::atomic<float>::is_always_lock_free);
 
     char programName[kProgramNameSize];
@@ -45,4 +47,4 @@ private:
     dsp::AllpassCascade cascade2;
 };
 
-}  // namespace ombrel::effect
+}  // namespace ombrel::vst2

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ombrel::vst2 {
+
 struct AEffect;
 
 using audioMasterCallback = std::intptr_t (*)(AEffect* effect, std::int32_t opcode,
@@ -119,3 +121,5 @@ enum : std::int32_t {
     kVstMaxVendorStrLen = 64,
     kVstMaxProductStrLen = 64,
 };
+
+}  // namespace ombrel::vst2

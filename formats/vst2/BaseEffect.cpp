@@ -4,6 +4,8 @@
 
 #include "vst2/Opcodes.h"
 
+namespace ombrel::vst2 {
+
 namespace {
 
 // The record's entries: each finds its effect through `object` and forwards.
@@ -127,3 +129,5 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index,
         return 0;
     }
 }
+
+}  // namespace ombrel::vst2
