@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "HeapInUse.h"
 #include "ModuleLoader.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OMBREL_SANITIZER_ALLOCATOR 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OMBREL_SANITIZER_ALLOCATOR 1
-#endif
-#if OMBREL_SANITIZER_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
-#elif defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 using namespace ombrel::vst2;
+using ombrel::test::heapInUse;
 
 namespace {
 
@@ -109,21 +98,6 @@ protected:
 };
 
 constexpr unsigned char kUntouched = 0xA5;
-
-// Bytes the process holds on its heap, from the sanitizer's allocator where
-// one replaces the C library's; none where the allocator does not tell (as
-// under valgrind, which checks for leaks itself).
-std::optional<std::size_t> heapInUse()
-{
-#if OMBREL_SANITIZER_ALLOCATOR
-    const std::size_t bytes = __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__)
-    const std::size_t bytes = mallinfo2().uordblks;
-#else
-    const std::size_t bytes = 0;
-#endif
-    return bytes ? std::optional(bytes) : std::nullopt;
-}
 
 struct OpcodeRow {
     std::int32_t opcode;

@@ -32,19 +32,3 @@ extern "C" __attribute__((visibility("default"))) AEffect* ombrelPluginMain(
     auto* effect = new (std::nothrow) AllpassEffect(audioMaster);
     return effect ? effect->getAeffect() : nullptr;
 }
-
-#if defined(OMBREL_OWN_CXX_RUNTIME) && defined(__GLIBCXX__)
-// The module carries its own copy of the C++ runtime, which takes a reserve
-// for exceptions (about 70 KB) when it is loaded and never gives it back.
-// Hosts load and unload a module many times while they scan for plug-ins, so
-// the module returns the reserve itself when it is unloaded.
-namespace __gnu_cxx {
-void __freeres() __attribute__((weak));
-}
-
-__attribute__((destructor)) static void releaseRuntimeReserve()
-{
-    if (__gnu_cxx::__freeres)
-        __gnu_cxx::__freeres();
-}
-#endif

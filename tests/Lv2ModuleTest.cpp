@@ -1,0 +1,397 @@
+// Drives the built LV2 module the way an LV2 host does, through
+// lv2_descriptor only, and holds its output to the VST 2 module's, bit for bit.
+#include <gtest/gtest.h>
+
+#include <lv2/core/lv2.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "DirectModule.h"
+#include "HeapInUse.h"
+#include "HostFloatingPointMode.h"
+#include "ModuleLoader.h"
+#include "SignalFixtures.h"
+
+using ombrel::test::bitsOf;
+using ombrel::test::DirectModule;
+using ombrel::test::HostMode;
+using ombrel::test::testSignal;
+
+namespace {
+
+// The port indices the bundle's Turtle declares.
+enum Port : std::uint32_t { kGain, kInput1, kInput2, kOutput1, kOutput2 };
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+// Sound, then silence long enough for the cascades to reach the float
+// subnormals and rest.
+const Stereo& stream()
+{
+    static const Stereo signal{testSignal(40000, 1), testSignal(40000, 2)};
+    return signal;
+}
+
+// One run() of a schedule: its length and the value on the gain port.
+struct Step {
+    std::uint32_t frames;
+    float gain;
+};
+
+// Lengths and gains taken in turn, each list cycled, until the stream ends.
+std::vector<Step> schedule(const std::vector<std::uint32_t>& lengths, const std::vector<float>& gains,
+                           std::size_t total)
+{
+    std::vector<Step> runs;
+    for (std::size_t done = 0, i = 0; done < total; ++i) {
+        const std::uint32_t frames =
+            static_cast<std::uint32_t>(std::min<std::size_t>(lengths[i % lengths.size()], total - done));
+        runs.push_back({frames, gains[i % gains.size()]});
+        done += frames;
+    }
+    return runs;
+}
+
+// The VST 2 module, the same gain set before each block of the schedule.
+Stereo vstRender(const Stereo& in, const std::vector<Step>& runs)
+{
+    DirectModule vst(OMBREL_MODULE_PATH);
+    Stereo out;
+    std::size_t at = 0;
+    for (const Step& step : runs) {
+        std::vector<float> left(in.left.begin() + at, in.left.begin() + at + step.frames);
+        std::vector<float> right(in.right.begin() + at, in.right.begin() + at + step.frames);
+        vst.setGain(step.gain);
+        vst.process(left, right);
+        out.left.insert(out.left.end(), left.begin(), left.end());
+        out.right.insert(out.right.end(), right.begin(), right.end());
+        at += step.frames;
+    }
+    return out;
+}
+
+void expectSameBits(const Stereo& actual, const Stereo& expected)
+{
+    ASSERT_EQ(actual.left.size(), expected.left.size());
+    ASSERT_EQ(actual.right.size(), expected.right.size());
+    for (std::size_t i = 0; i < expected.left.size(); ++i) {
+        ASSERT_EQ(bitsOf(actual.left[i]), bitsOf(expected.left[i])) << "channel 1, frame " << i;
+        ASSERT_EQ(bitsOf(actual.right[i]), bitsOf(expected.right[i])) << "channel 2, frame " << i;
+    }
+}
+
+class Lv2Module : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        handle = ombrel::test::loadModule(OMBREL_LV2_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        const auto entry = reinterpret_cast<LV2_Descriptor_Function>(
+            ombrel::test::findSymbol(handle, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        descriptor = entry(0);
+        ASSERT_NE(descriptor, nullptr);
+    }
+    static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
+
+    static inline void* handle = nullptr;
+    static inline const LV2_Descriptor* descriptor = nullptr;
+};
+
+// One instance, instantiated as a host without features does it.
+class Instance {
+public:
+    explicit Instance(const LV2_Descriptor& descriptor, double sampleRate = 48000.0)
+        : d_(descriptor), handle_(d_.instantiate(&d_, sampleRate, OMBREL_LV2_BUNDLE "/", kNoFeatures))
+    {
+    }
+    ~Instance()
+    {
+        if (handle_)
+            d_.cleanup(handle_);
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    bool ready() const { return handle_ != nullptr; }
+    void connect(std::uint32_t port, void* data) { d_.connect_port(handle_, port, data); }
+    void activate() { d_.activate(handle_); }
+    void deactivate() { d_.deactivate(handle_); }
+    void run(std::uint32_t frames) { d_.run(handle_, frames); }
+
+private:
+    static constexpr const LV2_Feature* kNoFeatures[] = {nullptr};
+    const LV2_Descriptor& d_;
+    LV2_Handle handle_;
+};
+
+// How a host connects the audio ports: to buffers of their own, each output
+// to its own input's buffer, or each output to the other input's buffer.
+enum class Wiring { Separate, InPlace, Crossed };
+
+// Runs `in` through the instance, one run() per entry of the schedule, the
+// gain port set before each; the buffers are connected afresh at every run,
+// at the frames it covers.
+Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& runs, Wiring wiring)
+{
+    Stereo work = in;
+    Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.right.size())};
+    std::memset(out.left.data(), 0xA5, out.left.size() * sizeof(float));
+    std::memset(out.right.data(), 0xA5, out.right.size() * sizeof(float));
+    float gain = 0.0f;
+    plugin.connect(kGain, &gain);
+    std::size_t at = 0;
+    for (const Step& step : runs) {
+        float* in1 = work.left.data() + at;
+        float* in2 = work.right.data() + at;
+        plugin.connect(kInput1, in1);
+        plugin.connect(kInput2, in2);
+        switch (wiring) {
+        case Wiring::Separate:
+            plugin.connect(kOutput1, out.left.data() + at);
+            plugin.connect(kOutput2, out.right.data() + at);
+            break;
+        case Wiring::InPlace:
+            plugin.connect(kOutput1, in1);
+            plugin.connect(kOutput2, in2);
+            break;
+        case Wiring::Crossed:
+            plugin.connect(kOutput1, in2);
+            plugin.connect(kOutput2, in1);
+            break;
+        }
+        gain = step.gain;
+        plugin.run(step.frames);
+        at += step.frames;
+    }
+    switch (wiring) {
+    case Wiring::Separate: return out;
+    case Wiring::InPlace: return work;
+    case Wiring::Crossed: return {work.right, work.left};
+    }
+    return out;
+}
+
+Stereo lv2Render(const LV2_Descriptor& descriptor, const Stereo& in, const std::vector<Step>& runs,
+                 Wiring wiring = Wiring::Separate)
+{
+    Instance plugin(descriptor);
+    EXPECT_TRUE(plugin.ready());
+    plugin.activate();
+    Stereo out = lv2Render(plugin, in, runs, wiring);
+    plugin.deactivate();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Lv2Module, DescribesOnePluginUnderItsUri)
+{
+    EXPECT_STREQ(descriptor->URI, OMBREL_LV2_URI);
+    EXPECT_NE(descriptor->instantiate, nullptr);
+    EXPECT_NE(descriptor->connect_port, nullptr);
+    EXPECT_NE(descriptor->run, nullptr);
+    EXPECT_NE(descriptor->cleanup, nullptr);
+    const auto entry = reinterpret_cast<LV2_Descriptor_Function>(
+        ombrel::test::findSymbol(handle, "lv2_descriptor"));
+    EXPECT_EQ(entry(0), descriptor);
+    for (std::uint32_t index : {1u, 2u, 0xFFFFFFFFu})
+        EXPECT_EQ(entry(index), nullptr) << index;
+    if (descriptor->extension_data) {
+        for (const char* uri : {"http://lv2plug.in/ns/ext/state#interface", "", "urn:nothing"})
+            EXPECT_EQ(descriptor->extension_data(uri), nullptr) << uri;
+    }
+}
+
+// Every split into runs, every wiring and every gain a host can write to
+// the port, NaN and values outside 0 to 1 included, as the VST 2 module
+// gives for the same blocks and gains.
+TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
+{
+    const std::size_t total = stream().left.size();
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> lengths;
+        std::vector<float> gains;
+        Wiring wiring;
+    } cases[] = {
+        {"one run, unity", {40000}, {1.0f}, Wiring::Separate},
+        {"one frame a run, half", {1}, {0.5f}, Wiring::InPlace},
+        {"odd lengths and empty runs, crossed", {0, 1, 7, 300, 0, 4097, 1, 513, 2}, {0.5f}, Wiring::Crossed},
+        {"a gain outside 0 to 1", {256, 1, 1023}, {7.0f, -0.5f, 1.5f}, Wiring::Separate},
+        {"NaN, infinity and zero", {999, 3, 0, 64}, {kNaN, 0.0f, INFINITY, -0.0f}, Wiring::InPlace},
+        {"the gain changes between runs", {512, 1, 31}, {0.25f, 1.0f, 0.0f, 0.75f}, Wiring::Crossed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Step> runs = schedule(c.lengths, c.gains, total);
+        expectSameBits(lv2Render(*descriptor, stream(), runs, c.wiring), vstRender(stream(), runs));
+    }
+}
+
+TEST_F(Lv2Module, InstancesShareNothing)
+{
+    const std::vector<Step> runs = schedule({300, 7}, {0.5f}, stream().left.size());
+    const Stereo alone = vstRender(stream(), runs);
+    Instance a(*descriptor), b(*descriptor);
+    a.activate();
+    b.activate();
+    // b runs a different signal first, then a runs while b goes on.
+    const Stereo other{testSignal(5000, 3), testSignal(5000, 4)};
+    lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
+    expectSameBits(lv2Render(a, stream(), runs, Wiring::Separate), alone);
+    lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
+}
+
+TEST_F(Lv2Module, ActivateStartsFromSilenceAgain)
+{
+    const std::vector<Step> runs = schedule({4096}, {1.0f}, stream().left.size());
+    const Stereo fresh = vstRender(stream(), runs);
+    const Stereo sound{testSignal(2000, 5), testSignal(2000, 6)};
+
+    Instance plugin(*descriptor);
+    plugin.activate();
+    lv2Render(plugin, sound, schedule({2000}, {1.0f}, 2000), Wiring::Separate);
+    // Without a new activation the sound before rings on into the stream.
+    const Stereo continued = lv2Render(plugin, stream(), runs, Wiring::Separate);
+    EXPECT_NE(bitsOf(continued.left[0]), bitsOf(fresh.left[0]));
+    EXPECT_NE(bitsOf(continued.right[0]), bitsOf(fresh.right[0]));
+
+    lv2Render(plugin, sound, schedule({2000}, {1.0f}, 2000), Wiring::Separate);
+    plugin.deactivate();
+    plugin.activate();
+    expectSameBits(lv2Render(plugin, stream(), runs, Wiring::Separate), fresh);
+    plugin.deactivate();
+}
+
+TEST_F(Lv2Module, HostFloatingPointModeChangesNothingAndComesBack)
+{
+    const std::vector<Step> runs = schedule({256, 1, 1000}, {0.5f}, stream().left.size());
+    const Stereo expected = vstRender(stream(), runs);
+    const std::uint64_t saved = HostMode::get();
+    for (std::uint64_t extra : {HostMode::flushToZero, HostMode::denormalsAreZero, HostMode::towardZero,
+                                HostMode::upward,
+                                HostMode::flushToZero | HostMode::denormalsAreZero | HostMode::towardZero}) {
+        SCOPED_TRACE(extra);
+        Instance plugin(*descriptor);
+        plugin.activate();
+        const std::uint64_t hostMode = HostMode::standard | extra;
+        HostMode::set(hostMode);
+        const Stereo out = lv2Render(plugin, stream(), runs, Wiring::InPlace);
+        const std::uint64_t after = HostMode::get();
+        HostMode::set(saved);
+        EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);  // sticky flags aside
+        expectSameBits(out, expected);
+        plugin.deactivate();
+    }
+}
+
+// The coefficients do not follow the sample rate, so every rate, even one
+// no host would give, gets the very same filter.
+TEST_F(Lv2Module, EverySampleRateInstantiatesTheSameFilter)
+{
+    const Stereo in{testSignal(3000, 7), testSignal(3000, 8)};
+    const std::vector<Step> runs = schedule({3000}, {1.0f}, 3000);
+    const Stereo expected = vstRender(in, runs);
+    for (double rate : {44100.0, 48000.0, 8000.0, 384000.0, 1.0, 0.0, -48000.0,
+                        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(rate);
+        Instance plugin(*descriptor, rate);
+        ASSERT_TRUE(plugin.ready());
+        plugin.activate();
+        expectSameBits(lv2Render(plugin, in, runs, Wiring::Separate), expected);
+        plugin.deactivate();
+    }
+}
+
+// A host must connect every port before it runs an instance; one that does
+// not gets a defined answer. Without the gain port the gain stays as it was
+// (at first the default, 1.0); while an audio port is unconnected nothing is
+// written. A port the plug-in does not have is ignored.
+TEST_F(Lv2Module, UnconnectedAndUnknownPortsAreHarmless)
+{
+    Stereo in{testSignal(1000, 9), testSignal(1000, 10)};
+    Stereo out{std::vector<float>(1000), std::vector<float>(1000)};
+    std::memset(out.left.data(), 0xA5, out.left.size() * sizeof(float));
+    std::memset(out.right.data(), 0xA5, out.right.size() * sizeof(float));
+    Instance plugin(*descriptor);
+    plugin.activate();
+    float stray = 0.25f;
+    for (std::uint32_t port : {5u, 6u, 1000u, 0xFFFFFFFFu})
+        plugin.connect(port, &stray);
+    const auto connectAudioAt = [&](std::size_t at) {
+        plugin.connect(kInput1, in.left.data() + at);
+        plugin.connect(kInput2, in.right.data() + at);
+        plugin.connect(kOutput1, out.left.data() + at);
+        plugin.connect(kOutput2, out.right.data() + at);
+    };
+
+    plugin.run(1000);  // nothing connected
+    connectAudioAt(0);
+    plugin.connect(kOutput2, nullptr);
+    plugin.run(1000);  // one output missing
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_EQ(bitsOf(out.left[i]), kUntouched) << i;
+    connectAudioAt(0);
+    plugin.run(0);
+    EXPECT_EQ(bitsOf(out.left[0]), kUntouched);
+    EXPECT_EQ(bitsOf(out.right[0]), kUntouched);
+
+    // Neither run above touched the history. The gain port unconnected: the
+    // default; connected: its value; disconnected again: the value last read.
+    plugin.run(400);
+    float gain = 0.5f;
+    plugin.connect(kGain, &gain);
+    connectAudioAt(400);
+    plugin.run(300);
+    gain = 0.0f;
+    plugin.connect(kGain, nullptr);
+    connectAudioAt(700);
+    plugin.run(300);
+    plugin.deactivate();
+    expectSameBits(out, vstRender(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
+}
+
+// Hosts that scan for plug-ins load and unload a module many times; anything
+// the module left behind (such as its C++ runtime's exception reserve of
+// about 70 KB) would add up, round by round.
+TEST(Lv2ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
+{
+    constexpr int kRounds = 16;
+    std::optional<std::size_t> first;
+    std::vector<float> buffer(64, 0.5f);
+    float gain = 1.0f;
+    for (int round = 0; round < kRounds; ++round) {
+        void* handle = ombrel::test::loadModule(OMBREL_LV2_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        const auto entry = reinterpret_cast<LV2_Descriptor_Function>(
+            ombrel::test::findSymbol(handle, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        {
+            Instance plugin(*entry(0));
+            ASSERT_TRUE(plugin.ready());
+            plugin.connect(kGain, &gain);
+            for (std::uint32_t port : {kInput1, kInput2, kOutput1, kOutput2})
+                plugin.connect(port, buffer.data());
+            plugin.activate();
+            plugin.run(64);
+            plugin.deactivate();
+        }
+        ombrel::test::unloadModule(handle);
+        if (round == 0)
+            first = ombrel::test::heapInUse();
+    }
+    if (first) {
+        EXPECT_LE(ombrel::test::heapInUse().value_or(0), *first + 1024 * kRounds);
+    }
+}
