@@ -10,6 +10,8 @@ packages=(
   # the ombrel host: audio files, FFT, JSON; third-party modules it is tested with
   pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
   dpf-plugins-vst lsp-plugins-vst
+  # the LV2 edition's headers; lilv, with which a test reads its bundle as hosts do
+  lv2-dev liblilv-dev
 )
 if [[ ${1:-} == --tests ]]; then
   shift

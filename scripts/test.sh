@@ -27,8 +27,8 @@ cmake --build --preset windows
 bash scripts/wine-ctest.sh --preset windows
 
 step "hosts"
-bash scripts/install-deps.sh ardour qtractor muse
-for host in ardour qtractor muse; do
+bash scripts/install-deps.sh ardour qtractor muse lilv-utils sordi
+for host in ardour qtractor muse lilv ardour-lv2; do
   bash "tests/hosts/$host.sh" build/release
 done
 

@@ -22,6 +22,16 @@ need() {
   command -v "$1" >/dev/null || fail "$1 not found; install the Debian package $package"
 }
 
+# need_lv2_bundle: sets $lv2_bundle, the plug-in's $lv2_uri and $lv2_path,
+# the LV2_PATH that finds the bundle in the build folder before the LV2
+# specifications and Debian's plug-ins.
+need_lv2_bundle() {
+  lv2_bundle=$(realpath "$build")/ombrel-demo.lv2
+  [[ -f $lv2_bundle/manifest.ttl ]] || fail "no LV2 bundle at $lv2_bundle; build first"
+  lv2_uri=https://www.ombrel.example/plugins/demo
+  lv2_path=$(realpath "$build"):/usr/lib/lv2
+}
+
 passed() {
   echo "$name: passed in ${SECONDS}s"
 }

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The LV2 bundle in the tools of the LV2 reference library: lv2_validate
+# checks its Turtle against the LV2 specifications, lv2info shows what a host
+# reads of it, and lv2apply (which runs the plug-in one frame per run())
+# renders a file through it that must equal, bit for bit, the VST module's
+# render by `ombrel`.
+#
+#   bash tests/hosts/lilv.sh [BUILD_DIR]
+set -euo pipefail
+name=lilv
+package=lilv-utils
+here=$(dirname "$(realpath "$0")")
+source "$here/common.sh"
+need lv2info
+need lv2apply
+need lv2_validate
+command -v sord_validate >/dev/null || fail "sord_validate not found; install the Debian package sordi"
+need_lv2_bundle
+tools=$build/tests/hosts
+[[ -x $build/ombrel && -x $tools/ombrel_test_signal && -x $tools/ombrel_compare_wav ]] ||
+  fail "no ombrel or host test tools in $build; build first"
+gain=0.5
+
+# lv2_validate always skips one file of the core specification it cannot
+# read; that is not an error of the bundle's.
+lv2_validate "$lv2_bundle"/*.ttl >"$work/validate.log" 2>&1 || true
+summary=$(grep -m1 '^Found [0-9]* errors' "$work/validate.log") ||
+  fail "lv2_validate gave no summary: $(tail -3 "$work/validate.log")"
+[[ $summary == "Found 0 errors "* ]] || fail "lv2_validate: $(grep -v '^Skipping' "$work/validate.log")"
+echo "$name saw lv2_validate: $summary"
+
+# lilv reports each entry of the build folder that is not a bundle on
+# standard error; only the report on standard output counts.
+export LV2_PATH=$lv2_path
+LC_ALL=C lv2info "$lv2_uri" >"$work/info.txt" 2>"$work/info.log" ||
+  fail "lv2info did not find $lv2_uri: $(grep -v manifest.ttl "$work/info.log" | tail -1)"
+field() { sed -n "s/^[[:space:]]*$1:[[:space:]]*//p" "$work/info.txt" | head -1; }
+expect name "$(field Name)" "Ombrel Demo"
+expect class "$(field Class)" "Allpass Plugin"
+expect author "$(field Author)" "Ombrel Audio"
+expect "author homepage" "$(field 'Author Homepage')" "https://www.ombrel.example/"
+expect latency "$(field 'Has latency')" "no"
+expect "optional features" "$(field 'Optional Features')" "http://lv2plug.in/ns/lv2core#hardRTCapable"
+required=$(field 'Required Features')
+[[ -z $required ]] || fail "the plug-in requires features: $required"
+echo "$name saw required features: none"
+# The ports as lv2info lists them, each run of blanks made one space.
+ports=$(sed -n '/^[[:space:]]*Port 0:/,$p' "$work/info.txt" | tr -s ' \t' ' ' | sed 's/^ //' | grep -v '^$')
+expected=$(cat <<'END'
+Port 0:
+Type: http://lv2plug.in/ns/lv2core#InputPort
+http://lv2plug.in/ns/lv2core#ControlPort
+Symbol: gain
+Name: Gain
+Minimum: 0.000000
+Maximum: 1.000000
+Default: 1.000000
+Port 1:
+Type: http://lv2plug.in/ns/lv2core#AudioPort
+http://lv2plug.in/ns/lv2core#InputPort
+Symbol: in_1
+Name: Input 1
+Port 2:
+Type: http://lv2plug.in/ns/lv2core#AudioPort
+http://lv2plug.in/ns/lv2core#InputPort
+Symbol: in_2
+Name: Input 2
+Port 3:
+Type: http://lv2plug.in/ns/lv2core#AudioPort
+http://lv2plug.in/ns/lv2core#OutputPort
+Symbol: out_1
+Name: Output 1
+Port 4:
+Type: http://lv2plug.in/ns/lv2core#AudioPort
+http://lv2plug.in/ns/lv2core#OutputPort
+Symbol: out_2
+Name: Output 2
+END
+)
+[[ $ports == "$expected" ]] || fail "lv2info shows other ports: $(diff <(echo "$expected") <(echo "$ports") | tr '\n' ' ')"
+echo "$name saw ports: $(grep -c '^Port' <<<"$ports"), gain from $(sed -n 's/^Minimum: //p' <<<"$ports") to $(sed -n 's/^Maximum: //p' <<<"$ports"), default $(sed -n 's/^Default: //p' <<<"$ports")"
+
+echo "$name: lv2apply at Gain $gain must equal the VST module rendered by ombrel"
+"$tools/ombrel_test_signal" 48000 120000 "$work/input.wav" >/dev/null
+lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c gain "$gain" "$lv2_uri" 2>"$work/apply.log" ||
+  fail "lv2apply failed: $(grep -v manifest.ttl "$work/apply.log" | tail -1)"
+"$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain=$gain --quiet
+"$tools/ombrel_compare_wav" "$work/direct.wav" "$work/lv2apply.wav" ||
+  fail "lv2apply's render differs from the VST module's"
+passed
