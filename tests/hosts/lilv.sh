@@ -87,4 +87,17 @@ lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c gain "$gain" "$lv2_uri"
 "$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain=$gain --quiet
 "$tools/ombrel_compare_wav" "$work/direct.wav" "$work/lv2apply.wav" ||
   fail "lv2apply's render differs from the VST module's"
+
+# As a package installs it (DESTDIR keeps every path inside $work), the
+# bundle is whole where it lands; lv2apply runs it at the gain's default.
+echo "$name: the bundle cmake --install makes, at the default gain, must equal the VST module at Gain 1"
+DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" ||
+  fail "cmake --install failed: $(tail -1 "$work/install.log")"
+installed=$(find "$work/root" -type d -name ombrel-demo.lv2)
+expect "installed bundle" "$(cd "$installed" && ls | tr '\n' ' ')" "manifest.ttl ombrel-demo.so ombrel-demo.ttl "
+LV2_PATH=$(dirname "$installed"):/usr/lib/lv2 lv2apply -i "$work/input.wav" -o "$work/installed.wav" "$lv2_uri" 2>"$work/apply.log" ||
+  fail "lv2apply failed on the installed bundle: $(tail -1 "$work/apply.log")"
+"$build/ombrel" render "$work/input.wav" "$work/unity.wav" --plugin "$module" --quiet
+"$tools/ombrel_compare_wav" "$work/unity.wav" "$work/installed.wav" ||
+  fail "lv2apply's render with the installed bundle differs from the VST module's"
 passed
