@@ -24,7 +24,7 @@ need() {
 
 # need_lv2_bundle: sets $lv2_bundle, the plug-in's $lv2_uri and $lv2_path,
 # the LV2_PATH that finds the bundle in the build folder before the LV2
-# specifications and Debian's plug-ins.
+# vocabulary (lv2core and the rest) and Debian's plug-ins.
 need_lv2_bundle() {
   lv2_bundle=$(realpath "$build")/ombrel-demo.lv2
   [[ -f $lv2_bundle/manifest.ttl ]] || fail "no LV2 bundle at $lv2_bundle; build first"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The LV2 bundle in the tools of the LV2 reference library: lv2_validate
-# checks its Turtle against the LV2 specifications, lv2info shows what a host
+# checks its Turtle against the LV2 vocabulary, lv2info shows what a host
 # reads of it, and lv2apply (which runs the plug-in one frame per run())
 # renders a file through it that must equal, bit for bit, the VST module's
 # render by `ombrel`.
@@ -21,7 +21,7 @@ tools=$build/tests/hosts
   fail "no ombrel or host test tools in $build; build first"
 gain=0.5
 
-# lv2_validate always skips one file of the core specification it cannot
+# lv2_validate always skips one file of the LV2 core bundle it cannot
 # read; that is not an error of the bundle's.
 lv2_validate "$lv2_bundle"/*.ttl >"$work/validate.log" 2>&1 || true
 summary=$(grep -m1 '^Found [0-9]* errors' "$work/validate.log") ||
