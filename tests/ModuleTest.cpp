@@ -316,36 +316,38 @@ TEST_F(Module, ProgramNumberFollowsTheSignedComparisonWithTheCount)
     EXPECT_EQ(text(e, effGetProgramName), "Default");
 }
 
-TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo31)
+TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo24)
 {
+    constexpr std::size_t kRoom = kVstMaxProgNameLen + 1;  // what a host gives for the name
     AEffect* e = create();
-    for (std::size_t length : {0, 1, 2, 8, 16, 23, 24, 30, 31, 32, 1000}) {
+    for (std::size_t length : {0, 1, 2, 8, 16, 23, 24, 25, 31, 32, 1000}) {
         std::string name;
         for (std::size_t i = 0; i < length; ++i)
             name += static_cast<char>(i % 2 ? 0xE9 : 'a' + i % 26);  // 8-bit bytes pass as they are
         dispatch(e, effSetProgramName, 0, 0, name.data());
-        unsigned char buffer[64];
+        // The host's room for the name, then a canary.
+        unsigned char buffer[kRoom + 32];
         std::memset(buffer, kUntouched, sizeof buffer);
         dispatch(e, effGetProgramName, 0, 0, buffer);
-        const std::size_t kept = std::min<std::size_t>(length, 31);
+        const std::size_t kept = std::min(length, kRoom - 1);
         EXPECT_EQ(std::memcmp(buffer, name.data(), kept), 0) << length;
         EXPECT_EQ(buffer[kept], 0) << length;
         for (std::size_t i = kept + 1; i < sizeof buffer; ++i)
-            ASSERT_EQ(buffer[i], kUntouched) << length;
+            ASSERT_EQ(buffer[i], kUntouched) << length << ", byte " << i;
         EXPECT_EQ(dispatch(e, effGetProgramNameIndexed, 0, 0, buffer), 0);
         EXPECT_EQ(buffer[kept + 1], kUntouched);
     }
 }
 
-TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheStoreTakes)
+TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheLongestName)
 {
     const ombrel::test::GuardedPage page;
     ASSERT_TRUE(page.ready());
-    char* name = page.end() - 31;  // 31 bytes without a zero, then the guard page
-    std::memset(name, 'x', 31);
+    char* name = page.end() - kVstMaxProgNameLen;  // 24 bytes without a zero, then the guard page
+    std::memset(name, 'x', kVstMaxProgNameLen);
     AEffect* e = create();
     dispatch(e, effSetProgramName, 0, 0, name);
-    EXPECT_EQ(text(e, effGetProgramName), std::string(31, 'x'));
+    EXPECT_EQ(text(e, effGetProgramName), std::string(kVstMaxProgNameLen, 'x'));
 }
 
 TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -220,4 +222,44 @@ TEST(Threads, ManyInstancesOnManyThreadsGiveTheBitsOfEachAlone)
             ASSERT_EQ(bitsOf(jobs[j].together.left[i]), bitsOf(jobs[j].alone.left[i])) << j << " " << i;
             ASSERT_EQ(bitsOf(jobs[j].together.right[i]), bitsOf(jobs[j].alone.right[i])) << j << " " << i;
         }
+}
+
+// The interface does not forbid a host to set the program name on one thread
+// while it reads it on another. The reader must always get a terminated name
+// within the 25 bytes a host gives for it, made of the letters that were set.
+TEST(Threads, ProgramNameSetAndReadAtOnceStaysTerminatedWithinTheHostsRoom)
+{
+    constexpr std::size_t kRoom = kVstMaxProgNameLen + 1;
+    constexpr unsigned char kCanary = 0xA5;
+    AllpassEffect effect(anyHost);
+    AEffect* e = effect.getAeffect();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::string names[] = {std::string(24, 'a'), "", std::string(40, 'b'), "c"};
+        for (int i = 0; i < 100000; ++i)
+            e->dispatcher(e, effSetProgramName, 0, 0, names[i % 4].data(), 0.0f);
+        done = true;
+    });
+    int reads = 0, unterminated = 0, canariesHit = 0, strangeLetters = 0;
+    while (!done.load()) {
+        unsigned char buffer[kRoom + 16];
+        std::memset(buffer, kCanary, sizeof buffer);
+        e->dispatcher(e, effGetProgramName, 0, 0, buffer, 0.0f);
+        ++reads;
+        const auto* zero = static_cast<const unsigned char*>(std::memchr(buffer, 0, kRoom));
+        if (!zero) {
+            ++unterminated;
+            continue;
+        }
+        strangeLetters += static_cast<int>(std::count_if(static_cast<const unsigned char*>(buffer), zero, [](unsigned char c) {
+            return c != 'a' && c != 'b' && c != 'c';
+        }));
+        canariesHit += static_cast<int>(
+            std::count_if(buffer + kRoom, std::end(buffer), [](unsigned char c) { return c != kCanary; }));
+    }
+    writer.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(unterminated, 0);
+    EXPECT_EQ(canariesHit, 0);
+    EXPECT_EQ(strangeLetters, 0);
 }
