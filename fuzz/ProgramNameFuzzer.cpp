@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AEffect* effect = LoadedModule::create();
     setAndCheck(effect, data, size);
     setAndCheck(effect, data, size / 3);
-    require(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) == 1, "effClose answers 1");
+    LoadedModule::close(effect);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ModuleLoader.h"
+#include "TestHost.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
@@ -27,27 +28,11 @@
 
 using namespace ombrel::vst2;
 
+using ombrel::test::TestHost;
+
 namespace {
 
 using PluginMain = AEffect* (*)(audioMasterCallback);
-
-struct HostCall {
-    AEffect* effect;
-    std::int32_t opcode, index;
-    std::intptr_t value;
-    void* ptr;
-    float opt;
-};
-
-std::vector<HostCall> hostCalls;
-std::intptr_t versionAnswer = 2400;
-
-std::intptr_t recordingHost(AEffect* effect, std::int32_t opcode, std::int32_t index,
-                            std::intptr_t value, void* ptr, float opt)
-{
-    hostCalls.push_back({effect, opcode, index, value, ptr, opt});
-    return opcode == audioMasterVersion ? versionAnswer : 0;
-}
 
 class Module : public ::testing::Test {
 protected:
@@ -60,11 +45,7 @@ protected:
     }
     static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
 
-    void SetUp() override
-    {
-        hostCalls.clear();
-        versionAnswer = 2400;
-    }
+    void SetUp() override { TestHost::reset(); }
     void TearDown() override
     {
         while (!open.empty())
@@ -73,7 +54,7 @@ protected:
 
     AEffect* create()
     {
-        AEffect* e = pluginMain(recordingHost);
+        AEffect* e = pluginMain(TestHost::callback);
         EXPECT_NE(e, nullptr);
         open.push_back(e);
         return e;
@@ -138,12 +119,11 @@ struct OpcodeRow {
 TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
 {
     for (std::intptr_t answer : {1, 2300, 2400, -1, -2147483647}) {
-        hostCalls.clear();
-        versionAnswer = answer;
+        TestHost::reset(answer);
         AEffect* e = create();
         ASSERT_NE(e, nullptr) << answer;
-        ASSERT_EQ(hostCalls.size(), 1u);
-        const HostCall& call = hostCalls[0];
+        ASSERT_EQ(TestHost::callCount(), 1u);
+        const TestHost::Call& call = TestHost::calls()[0];
         EXPECT_EQ(call.effect, nullptr);
         EXPECT_EQ(call.opcode, audioMasterVersion);
         EXPECT_EQ(call.index, 0);
@@ -151,10 +131,9 @@ TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
         EXPECT_EQ(call.ptr, nullptr);
         EXPECT_EQ(call.opt, 0.0f);
     }
-    hostCalls.clear();
-    versionAnswer = 0;
-    EXPECT_EQ(pluginMain(recordingHost), nullptr);
-    EXPECT_EQ(hostCalls.size(), 1u);
+    TestHost::reset(0);
+    EXPECT_EQ(pluginMain(TestHost::callback), nullptr);
+    EXPECT_EQ(TestHost::callCount(), 1u);
     EXPECT_EQ(pluginMain(nullptr), nullptr);
 }
 
@@ -372,7 +351,7 @@ TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
         EXPECT_EQ(text(e, effGetParamName, c.index), "Gain");
         EXPECT_EQ(text(e, effGetParamLabel, c.index), "dB");
     }
-    EXPECT_EQ(hostCalls.size(), 1u);  // no automation report, ever
+    EXPECT_EQ(TestHost::callCount(), 1u);  // no automation report, ever
 }
 
 TEST_F(Module, GainScalesTheFilteredSignalWithItsSign)
@@ -426,7 +405,6 @@ TEST_F(Module, SpeakerArrangementSlotsAreSetToNoneAndMissingOnesSkipped)
 
 TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
 {
-    hostCalls.reserve(1000);
     open.reserve(1000);
     std::vector<AEffect*> sorted;
     sorted.reserve(1000);
@@ -436,18 +414,18 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
     std::optional<std::size_t> steady;
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 25000; ++i) {
-            AEffect* e = pluginMain(recordingHost);
+            AEffect* e = pluginMain(TestHost::callback);
             ASSERT_NE(e, nullptr);
-            ASSERT_EQ(hostCalls.size(), 1u);
-            hostCalls.clear();
+            ASSERT_EQ(TestHost::callCount(), 1u);
+            TestHost::reset();
             ASSERT_EQ(dispatch(e, effClose), 1);
         }
 
         const std::optional<std::size_t> idle = heapInUse();
         for (int i = 0; i < 1000; ++i)
             create();
-        EXPECT_EQ(hostCalls.size(), 1000u);
-        hostCalls.clear();
+        EXPECT_EQ(TestHost::callCount(), 1000u);
+        TestHost::reset();
         sorted.assign(open.begin(), open.end());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
@@ -476,11 +454,10 @@ TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
         ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
         auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
         ASSERT_NE(pluginMain, nullptr);
-        AEffect* e = pluginMain(recordingHost);
+        AEffect* e = pluginMain(TestHost::callback);
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
         ombrel::test::unloadModule(handle);
-        hostCalls.clear();
         if (round == 0)
             first = heapInUse();
     }
