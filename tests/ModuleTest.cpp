@@ -465,3 +465,41 @@ TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
         EXPECT_LE(heapInUse().value_or(0), *first + 1024 * kRounds);
     }
 }
+
+#if defined(_WIN32)
+// The committed private memory of the process: its heaps and every other
+// private allocation. (Wine keeps no useful count in GetProcessMemoryInfo.)
+long long committedPrivateBytes()
+{
+    long long total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* address = nullptr; VirtualQuery(address, &region, sizeof region) == sizeof region;
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize)
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            total += static_cast<long long>(region.RegionSize);
+    return total;
+}
+
+// The DLL carries its own C++ runtime, which takes memory of its own when it
+// is loaded; unloading the DLL must give it back.
+TEST(ModuleLoading, LoadingAndUnloadingTheDllLeavesNoMemoryBehind)
+{
+    constexpr int kSettling = 10, kCycles = 300;
+    long long settled = 0;
+    for (int cycle = 0; cycle < kSettling + kCycles; ++cycle) {
+        void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
+        ASSERT_NE(pluginMain, nullptr);
+        AEffect* e = pluginMain(TestHost::callback);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
+        ombrel::test::unloadModule(handle);
+        if (cycle + 1 == kSettling)
+            settled = committedPrivateBytes();
+    }
+    const long long perCycle = (committedPrivateBytes() - settled) / kCycles;
+    RecordProperty("bytes per cycle", static_cast<int>(perCycle));
+    EXPECT_LT(perCycle, 1024) << "bytes per load and unload";
+}
+#endif
