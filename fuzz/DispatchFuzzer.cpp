@@ -115,11 +115,7 @@ private:
         gain_ = 1.0f;
         program_ = 0;
     }
-    void close()
-    {
-        require(effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f) == 1,
-                "effClose answers 1");
-    }
+    void close() { LoadedModule::close(effect_); }
 
     void dispatch(ByteReader& input, std::int32_t opcode)
     {

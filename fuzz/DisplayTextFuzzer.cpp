@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     _mm_setcsr(saved);
     require(underHostMode == text, "the host's floating-point mode changes no text");
 #endif
-    require(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) == 1, "effClose answers 1");
+    LoadedModule::close(effect);
     return 0;
 }

@@ -1,13 +1,15 @@
 #include "fuzz/LoadedModule.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/ModuleLoader.h"
+#include "tests/TestHost.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
+
+using ombrel::test::TestHost;
 
 namespace ombrel::fuzz {
 
@@ -16,7 +18,6 @@ namespace {
 using PluginMain = AEffect* (*)(audioMasterCallback);
 
 PluginMain pluginMain = nullptr;
-bool creating = false;
 
 }  // namespace
 
@@ -28,30 +29,29 @@ void fail(const char* what)
 
 void LoadedModule::load(const char* path)
 {
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+    void* module = test::loadModule(path);
+    if (!module) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path, test::loadError().c_str());
         std::exit(2);
     }
-    pluginMain = reinterpret_cast<PluginMain>(dlsym(handle, "main"));
+    pluginMain = reinterpret_cast<PluginMain>(test::findSymbol(module, "main"));
     require(pluginMain != nullptr, "the module exports main");
 }
 
 AEffect* LoadedModule::create()
 {
-    creating = true;
-    AEffect* effect = pluginMain(host);
-    creating = false;
+    TestHost::reset();
+    AEffect* effect = pluginMain(TestHost::callback);
+    require(TestHost::callCount() == 1 && TestHost::calls()[0].opcode == audioMasterVersion,
+            "main asks its host for the version, once");
     require(effect != nullptr && effect->magic == kEffectMagic, "main gives a record");
     return effect;
 }
 
-std::intptr_t LoadedModule::host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t,
-                                 void*, float)
+void LoadedModule::close(AEffect* effect)
 {
-    require(creating && opcode == audioMasterVersion,
-            "the module calls its host only for the version, from main");
-    return 2400;
+    require(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) == 1, "effClose answers 1");
+    require(TestHost::callCount() == 1, "the module calls its host only for the version, from main");
 }
 
 }  // namespace ombrel::fuzz

@@ -4,9 +4,10 @@
 
 namespace ombrel::fuzz {
 
-// The built plug-in module, loaded once per fuzzer process with dlopen, and
-// a host callback that answers the version query and treats any later call
-// from an instance as a fault: the module has no reason to call its host.
+// The built plug-in module, loaded once per fuzzer process, and fresh
+// instances of it, made and closed as a host does. The module has no reason
+// to call its host but for the version query in `main`; any other call
+// between `create` and `close` is a fault.
 class LoadedModule {
 public:
     // Loads the module at `path` or stops the process with a message.
@@ -15,9 +16,9 @@ public:
     // A fresh instance through `main`, checked to be a record with the magic.
     static vst2::AEffect* create();
 
-private:
-    static std::intptr_t host(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
-                              std::intptr_t value, void* ptr, float opt);
+    // Closes an instance made by `create`, checked to answer 1 and to have
+    // called its host only from `main`.
+    static void close(vst2::AEffect* effect);
 };
 
 // Reports a broken rule and stops the process, so libFuzzer keeps the input.

@@ -1,9 +1,9 @@
 // Program names of any bytes and any length. The host's buffer holds exactly
 // the bytes the effect may read: up to and including the first zero byte,
-// but never more than the 31 characters the effect's store can keep; any
-// further read is an AddressSanitizer report. The name must come back as
-// stored, cut to 31 characters, with nothing written after its zero byte,
-// and a second, shorter name must replace the first completely.
+// but never more than the 24 characters of the longest name; any further read
+// is an AddressSanitizer report. The name must come back as stored, cut to 24
+// characters, into a buffer of exactly 25 bytes with nothing written after
+// its zero byte, and a second, shorter name must replace the first completely.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +19,7 @@ using namespace ombrel::fuzz;
 
 namespace {
 
-constexpr std::size_t kStoredCharacters = 31;
+constexpr std::size_t kStoredCharacters = kVstMaxProgNameLen;
 
 void setAndCheck(AEffect* effect, const std::uint8_t* data, std::size_t size)
 {
@@ -41,7 +41,7 @@ void setAndCheck(AEffect* effect, const std::uint8_t* data, std::size_t size)
     require(effect->dispatcher(effect, effGetProgramName, 0, 0, back.data(), 0.0f) == 0,
             "effGetProgramName answers 0");
     const std::size_t kept = std::min(textLength, kStoredCharacters);
-    require(back.textLength() == kept, "the name comes back cut to 31 characters");
+    require(back.textLength() == kept, "the name comes back cut to 24 characters");
     require(std::memcmp(back.data(), data, kept) == 0, "the name comes back byte for byte");
 }
 
@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AEffect* effect = LoadedModule::create();
     setAndCheck(effect, data, size);
     setAndCheck(effect, data, size / 3);
-    require(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) == 1, "effClose answers 1");
+    LoadedModule::close(effect);
     return 0;
 }

@@ -3,21 +3,18 @@
 #include <vector>
 
 #include "SignalFixtures.h"
+#include "TestHost.h"
 #include "vst2/AllpassEffect.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
 using ombrel::vst2::AllpassEffect;
+using ombrel::test::TestHost;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 
 namespace {
-
-std::intptr_t hostAnswering2300(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
-{
-    return 2300;
-}
 
 struct Rendered {
     std::vector<float> left, right;
@@ -58,7 +55,7 @@ void expectSameBits(const Rendered& a, const Rendered& b)
 
 TEST(AllpassEffect, ProcessEqualsProcessReplacingAndNeitherAdds)
 {
-    AllpassEffect a(hostAnswering2300), b(hostAnswering2300);
+    AllpassEffect a(TestHost::callback), b(TestHost::callback);
     const auto nothing = [](AllpassEffect&) {};
     const Rendered replaced = render(a, Entry::processReplacing, nothing);
     const Rendered processed = render(b, Entry::process, nothing);
@@ -69,7 +66,7 @@ TEST(AllpassEffect, ProcessEqualsProcessReplacingAndNeitherAdds)
 
 TEST(AllpassEffect, HostRequestsBetweenBlocksChangeNoOutputSample)
 {
-    AllpassEffect plain(hostAnswering2300);
+    AllpassEffect plain(TestHost::callback);
     const Rendered expected = render(plain, Entry::processReplacing, [](AllpassEffect&) {});
     const std::vector<void (*)(AllpassEffect&)> requests = {
         [](AllpassEffect& e) {
@@ -87,14 +84,14 @@ TEST(AllpassEffect, HostRequestsBetweenBlocksChangeNoOutputSample)
         },
     };
     for (auto request : requests) {
-        AllpassEffect effect(hostAnswering2300);
+        AllpassEffect effect(TestHost::callback);
         expectSameBits(render(effect, Entry::processReplacing, request), expected);
     }
 }
 
 TEST(AllpassEffect, GainChangeBetweenBlocksAppliesFromTheNextFrame)
 {
-    AllpassEffect reference(hostAnswering2300), changing(hostAnswering2300);
+    AllpassEffect reference(TestHost::callback), changing(TestHost::callback);
     const Rendered unity = render(reference, Entry::processReplacing, [](AllpassEffect&) {});
     int block = 0;
     const Rendered halved = render(changing, Entry::processReplacing, [&](AllpassEffect& e) {

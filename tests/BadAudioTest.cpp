@@ -12,6 +12,7 @@
 #endif
 
 #include "SignalFixtures.h"
+#include "TestHost.h"
 #include "dsp/AllpassCascade.h"
 #include "vst2/AllpassEffect.h"
 
@@ -19,17 +20,13 @@ using namespace ombrel::vst2;
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::vst2::AllpassEffect;
+using ombrel::test::TestHost;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 
 namespace {
 
 using Limits = std::numeric_limits<float>;
-
-std::intptr_t anyHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
-{
-    return 2400;
-}
 
 constexpr float kGain = 1.5f;  // above unity, so the largest floats overflow
 constexpr std::size_t kFrames = 3000, kStart = 1000;
@@ -87,7 +84,7 @@ TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndGiveTheDefinedOut
                         in[channel][kStart + i] = value.cycle[i % value.cycle.size()];
                     const std::vector<float> expected = defined(in[channel]);
 
-                    AllpassEffect effect(anyHost);
+                    AllpassEffect effect(TestHost::callback);
                     AEffect* e = effect.getAeffect();
                     e->setParameter(e, 0, kGain);
                     std::vector<float> out[] = {std::vector<float>(kFrames),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ModuleLoader.h"
+#include "TestHost.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
@@ -20,7 +21,7 @@ public:
         if (!handle_)
             throw std::runtime_error(loadError());
         auto entry = reinterpret_cast<vst2::AEffect* (*)(vst2::audioMasterCallback)>(findSymbol(handle_, "main"));
-        effect_ = entry(&host);
+        effect_ = entry(&TestHost::callback);
     }
     ~DirectModule()
     {
@@ -41,12 +42,6 @@ public:
     }
 
 private:
-    static std::intptr_t host(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
-                              float)
-    {
-        return opcode == vst2::audioMasterVersion ? 2400 : 0;
-    }
-
     void* handle_ = nullptr;
     vst2::AEffect* effect_ = nullptr;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a host does to load a plug-in module and find its entry, and a guard
-// page to catch reads past a buffer, on Windows and on POSIX systems.
+// What a host does to load a plug-in module, find its entry and unload it, on
+// Windows and on POSIX systems: the one loader of the tests and the fuzzers.
+// And a guard page to catch reads past a buffer.
 
 #include <cstddef>
 #include <string>
@@ -33,7 +34,11 @@ inline void unloadModule(void* module) { FreeLibrary(static_cast<HMODULE>(module
 #else
 
 inline void* loadModule(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-inline std::string loadError() { return dlerror(); }
+inline std::string loadError()
+{
+    const char* reason = dlerror();
+    return reason ? reason : "no error from dlopen";
+}
 inline void* findSymbol(void* module, const char* name) { return dlsym(module, name); }
 inline void unloadModule(void* module) { dlclose(module); }
 

@@ -10,33 +10,18 @@
 
 #include "HeapInUse.h"
 #include "ModuleLoader.h"
+#include "TestHost.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 using ombrel::test::heapInUse;
 
+using ombrel::test::TestHost;
+
 namespace {
 
 using PluginMain = AEffect* (*)(audioMasterCallback);
-
-struct HostCall {
-    AEffect* effect;
-    std::int32_t opcode, index;
-    std::intptr_t value;
-    void* ptr;
-    float opt;
-};
-
-std::vector<HostCall> hostCalls;
-std::intptr_t versionAnswer = 2400;
-
-std::intptr_t recordingHost(AEffect* effect, std::int32_t opcode, std::int32_t index,
-                            std::intptr_t value, void* ptr, float opt)
-{
-    hostCalls.push_back({effect, opcode, index, value, ptr, opt});
-    return opcode == audioMasterVersion ? versionAnswer : 0;
-}
 
 class Module : public ::testing::Test {
 protected:
@@ -49,11 +34,7 @@ protected:
     }
     static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
 
-    void SetUp() override
-    {
-        hostCalls.clear();
-        versionAnswer = 2400;
-    }
+    void SetUp() override { TestHost::reset(); }
     void TearDown() override
     {
         while (!open.empty())
@@ -62,7 +43,7 @@ protected:
 
     AEffect* create()
     {
-        AEffect* e = pluginMain(recordingHost);
+        AEffect* e = pluginMain(TestHost::callback);
         EXPECT_NE(e, nullptr);
         open.push_back(e);
         return e;
@@ -112,12 +93,11 @@ struct OpcodeRow {
 TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
 {
     for (std::intptr_t answer : {1, 2300, 2400, -1, -2147483647}) {
-        hostCalls.clear();
-        versionAnswer = answer;
+        TestHost::reset(answer);
         AEffect* e = create();
         ASSERT_NE(e, nullptr) << answer;
-        ASSERT_EQ(hostCalls.size(), 1u);
-        const HostCall& call = hostCalls[0];
+        ASSERT_EQ(TestHost::callCount(), 1u);
+        const TestHost::Call& call = TestHost::calls()[0];
         EXPECT_EQ(call.effect, nullptr);
         EXPECT_EQ(call.opcode, audioMasterVersion);
         EXPECT_EQ(call.index, 0);
@@ -125,10 +105,9 @@ TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
         EXPECT_EQ(call.ptr, nullptr);
         EXPECT_EQ(call.opt, 0.0f);
     }
-    hostCalls.clear();
-    versionAnswer = 0;
-    EXPECT_EQ(pluginMain(recordingHost), nullptr);
-    EXPECT_EQ(hostCalls.size(), 1u);
+    TestHost::reset(0);
+    EXPECT_EQ(pluginMain(TestHost::callback), nullptr);
+    EXPECT_EQ(TestHost::callCount(), 1u);
     EXPECT_EQ(pluginMain(nullptr), nullptr);
 }
 
@@ -290,36 +269,38 @@ TEST_F(Module, ProgramNumberFollowsTheSignedComparisonWithTheCount)
     EXPECT_EQ(text(e, effGetProgramName), "Default");
 }
 
-TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo31)
+TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo24)
 {
+    constexpr std::size_t kRoom = kVstMaxProgNameLen + 1;  // what a host gives for the name
     AEffect* e = create();
-    for (std::size_t length : {0, 1, 2, 8, 16, 23, 24, 30, 31, 32, 1000}) {
+    for (std::size_t length : {0, 1, 2, 8, 16, 23, 24, 25, 31, 32, 1000}) {
         std::string name;
         for (std::size_t i = 0; i < length; ++i)
             name += static_cast<char>(i % 2 ? 0xE9 : 'a' + i % 26);  // 8-bit bytes pass as they are
         dispatch(e, effSetProgramName, 0, 0, name.data());
-        unsigned char buffer[64];
+        // The host's room for the name, then a canary.
+        unsigned char buffer[kRoom + 32];
         std::memset(buffer, kUntouched, sizeof buffer);
         dispatch(e, effGetProgramName, 0, 0, buffer);
-        const std::size_t kept = std::min<std::size_t>(length, 31);
+        const std::size_t kept = std::min(length, kRoom - 1);
         EXPECT_EQ(std::memcmp(buffer, name.data(), kept), 0) << length;
         EXPECT_EQ(buffer[kept], 0) << length;
         for (std::size_t i = kept + 1; i < sizeof buffer; ++i)
-            ASSERT_EQ(buffer[i], kUntouched) << length;
+            ASSERT_EQ(buffer[i], kUntouched) << length << ", byte " << i;
         EXPECT_EQ(dispatch(e, effGetProgramNameIndexed, 0, 0, buffer), 0);
         EXPECT_EQ(buffer[kept + 1], kUntouched);
     }
 }
 
-TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheStoreTakes)
+TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheLongestName)
 {
     const ombrel::test::GuardedPage page;
     ASSERT_TRUE(page.ready());
-    char* name = page.end() - 31;  // 31 bytes without a zero, then the guard page
-    std::memset(name, 'x', 31);
+    char* name = page.end() - kVstMaxProgNameLen;  // 24 bytes without a zero, then the guard page
+    std::memset(name, 'x', kVstMaxProgNameLen);
     AEffect* e = create();
     dispatch(e, effSetProgramName, 0, 0, name);
-    EXPECT_EQ(text(e, effGetProgramName), std::string(31, 'x'));
+    EXPECT_EQ(text(e, effGetProgramName), std::string(kVstMaxProgNameLen, 'x'));
 }
 
 TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
@@ -344,7 +325,7 @@ TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
         EXPECT_EQ(text(e, effGetParamName, c.index), "Gain");
         EXPECT_EQ(text(e, effGetParamLabel, c.index), "dB");
     }
-    EXPECT_EQ(hostCalls.size(), 1u);  // no automation report, ever
+    EXPECT_EQ(TestHost::callCount(), 1u);  // no automation report, ever
 }
 
 TEST_F(Module, GainScalesTheFilteredSignalWithItsSign)
@@ -398,7 +379,6 @@ TEST_F(Module, SpeakerArrangementSlotsAreSetToNoneAndMissingOnesSkipped)
 
 TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
 {
-    hostCalls.reserve(1000);
     open.reserve(1000);
     std::vector<AEffect*> sorted;
     sorted.reserve(1000);
@@ -408,18 +388,18 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
     std::optional<std::size_t> steady;
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 25000; ++i) {
-            AEffect* e = pluginMain(recordingHost);
+            AEffect* e = pluginMain(TestHost::callback);
             ASSERT_NE(e, nullptr);
-            ASSERT_EQ(hostCalls.size(), 1u);
-            hostCalls.clear();
+            ASSERT_EQ(TestHost::callCount(), 1u);
+            TestHost::reset();
             ASSERT_EQ(dispatch(e, effClose), 1);
         }
 
         const std::optional<std::size_t> idle = heapInUse();
         for (int i = 0; i < 1000; ++i)
             create();
-        EXPECT_EQ(hostCalls.size(), 1000u);
-        hostCalls.clear();
+        EXPECT_EQ(TestHost::callCount(), 1000u);
+        TestHost::reset();
         sorted.assign(open.begin(), open.end());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
@@ -448,11 +428,10 @@ TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
         ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
         auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
         ASSERT_NE(pluginMain, nullptr);
-        AEffect* e = pluginMain(recordingHost);
+        AEffect* e = pluginMain(TestHost::callback);
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
         ombrel::test::unloadModule(handle);
-        hostCalls.clear();
         if (round == 0)
             first = heapInUse();
     }
@@ -460,3 +439,41 @@ TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
         EXPECT_LE(heapInUse().value_or(0), *first + 1024 * kRounds);
     }
 }
+
+#if defined(_WIN32)
+// The committed private memory of the process: its heaps and every other
+// private allocation. (Wine keeps no useful count in GetProcessMemoryInfo.)
+long long committedPrivateBytes()
+{
+    long long total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* address = nullptr; VirtualQuery(address, &region, sizeof region) == sizeof region;
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize)
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            total += static_cast<long long>(region.RegionSize);
+    return total;
+}
+
+// The DLL carries its own C++ runtime, which takes memory of its own when it
+// is loaded; unloading the DLL must give it back.
+TEST(ModuleLoading, LoadingAndUnloadingTheDllLeavesNoMemoryBehind)
+{
+    constexpr int kSettling = 10, kCycles = 300;
+    long long settled = 0;
+    for (int cycle = 0; cycle < kSettling + kCycles; ++cycle) {
+        void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
+        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+        auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
+        ASSERT_NE(pluginMain, nullptr);
+        AEffect* e = pluginMain(TestHost::callback);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
+        ombrel::test::unloadModule(handle);
+        if (cycle + 1 == kSettling)
+            settled = committedPrivateBytes();
+    }
+    const long long perCycle = (committedPrivateBytes() - settled) / kCycles;
+    RecordProperty("bytes per cycle", static_cast<int>(perCycle));
+    EXPECT_LT(perCycle, 1024) << "bytes per load and unload";
+}
+#endif

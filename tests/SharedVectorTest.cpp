@@ -9,6 +9,7 @@
 
 #include "ModuleLoader.h"
 #include "SharedVector.h"
+#include "TestHost.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
@@ -17,11 +18,6 @@ using namespace ombrel::vst2;
 using ombrel::test::SharedVector;
 
 namespace {
-
-std::intptr_t host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2300 : 0;
-}
 
 class SharedVectorRun : public ::testing::Test {
 protected:
@@ -33,7 +29,7 @@ protected:
         auto* pluginMain = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(
             ombrel::test::findSymbol(module, "main"));
         ASSERT_NE(pluginMain, nullptr);
-        effect = pluginMain(host);
+        effect = pluginMain(ombrel::test::TestHost::callback);
         ASSERT_NE(effect, nullptr);
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SharedVector.h"
+#include "TestHost.h"
 #include "vst2/AllpassEffect.h"
 #include "vst2/Opcodes.h"
 
@@ -13,8 +14,6 @@ using namespace ombrel::vst2;
 using ombrel::test::SharedVector;
 
 namespace {
-
-std::intptr_t host(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 2300; }
 
 constexpr std::uint64_t kSeed = 20261222;
 constexpr std::int32_t kFrames = 3 * 44100;
@@ -57,7 +56,7 @@ int main()
     std::vector<float> right = ombrel::test::sharedVectorInput(kSeed, 1, kFrames);
     std::vector<float> outLeft(kFrames), outRight(kFrames);
 
-    ombrel::vst2::AllpassEffect effect(host);
+    ombrel::vst2::AllpassEffect effect(ombrel::test::TestHost::callback);
     std::size_t block = 0;
     for (std::int32_t position = 0; position < kFrames; ++block) {
         const std::int32_t frames = std::min(kBlockLengths[block % std::size(kBlockLengths)], kFrames - position);

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,21 +20,18 @@
 #endif
 
 #include "SignalFixtures.h"
+#include "TestHost.h"
 #include "vst2/AllpassEffect.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
 using ombrel::vst2::AllpassEffect;
+using ombrel::test::TestHost;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 
 namespace {
-
-std::intptr_t anyHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
-{
-    return 2400;
-}
 
 struct Stereo {
     std::vector<float> left, right;
@@ -100,10 +99,10 @@ TEST(Threads, GainChangedAndReadDuringProcessingGivesEachSampleTheOldOrTheNewGai
 {
     const Stereo in{noise(300000, 11), noise(300000, 12)};
     const std::vector<int> blocks = {256, 64, 1, 511};
-    AllpassEffect unity(anyHost);
+    AllpassEffect unity(TestHost::callback);
     const Stereo filtered = render(unity.getAeffect(), in, blocks);
 
-    AllpassEffect effect(anyHost);
+    AllpassEffect effect(TestHost::callback);
     AEffect* e = effect.getAeffect();
     std::atomic<bool> go{false}, done{false}, readerSawAStrangeValue{false};
     std::atomic<int> lastStep{0};
@@ -189,10 +188,10 @@ TEST(Threads, ManyInstancesOnManyThreadsGiveTheBitsOfEachAlone)
         const auto seed = static_cast<unsigned>(2 * j + 100);
         jobs[j].in = {testSignal(kFrames, seed), testSignal(kFrames, seed + 1)};
         jobs[j].blocks = {static_cast<int>(1 + j * 37 % 700), 128, static_cast<int>(j % 5)};
-        AllpassEffect alone(anyHost);
+        AllpassEffect alone(TestHost::callback);
         alone.getAeffect()->setParameter(alone.getAeffect(), 0, 0.25f + 0.125f * j);
         jobs[j].alone = render(alone.getAeffect(), jobs[j].in, jobs[j].blocks);
-        jobs[j].effect = std::make_unique<AllpassEffect>(anyHost);
+        jobs[j].effect = std::make_unique<AllpassEffect>(TestHost::callback);
     }
 
     std::atomic<bool> go{false};
@@ -220,4 +219,45 @@ TEST(Threads, ManyInstancesOnManyThreadsGiveTheBitsOfEachAlone)
             ASSERT_EQ(bitsOf(jobs[j].together.left[i]), bitsOf(jobs[j].alone.left[i])) << j << " " << i;
             ASSERT_EQ(bitsOf(jobs[j].together.right[i]), bitsOf(jobs[j].alone.right[i])) << j << " " << i;
         }
+}
+
+// The interface does not forbid a host to set the program name on one thread
+// while it reads it on another. The reader must always get a terminated name
+// within the 25 bytes a host gives for it, made of the letters that were set.
+TEST(Threads, ProgramNameSetAndReadAtOnceStaysTerminatedWithinTheHostsRoom)
+{
+    constexpr std::size_t kRoom = kVstMaxProgNameLen + 1;
+    constexpr unsigned char kCanary = 0xA5;
+    AllpassEffect effect(TestHost::callback);
+    AEffect* e = effect.getAeffect();
+    std::string names[] = {std::string(24, 'a'), "", std::string(40, 'b'), "c"};
+    e->dispatcher(e, effSetProgramName, 0, 0, names[0].data(), 0.0f);
+    std::atomic<bool> writing{false}, done{false};
+    std::thread writer([&] {
+        writing = true;
+        for (std::size_t i = 1; !done.load(std::memory_order_relaxed); ++i)
+            e->dispatcher(e, effSetProgramName, 0, 0, names[i % 4].data(), 0.0f);
+    });
+    while (!writing.load()) {}
+    int unterminated = 0, canariesHit = 0, strangeLetters = 0;
+    for (int read = 0; read < 100000; ++read) {
+        unsigned char buffer[kRoom + 16];
+        std::memset(buffer, kCanary, sizeof buffer);
+        e->dispatcher(e, effGetProgramName, 0, 0, buffer, 0.0f);
+        const auto* zero = static_cast<const unsigned char*>(std::memchr(buffer, 0, kRoom));
+        if (!zero) {
+            ++unterminated;
+            continue;
+        }
+        const unsigned char* name = buffer;
+        strangeLetters += static_cast<int>(
+            std::count_if(name, zero, [](unsigned char c) { return c < 'a' || c > 'c'; }));
+        canariesHit += static_cast<int>(
+            std::count_if(buffer + kRoom, std::end(buffer), [](unsigned char c) { return c != kCanary; }));
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(unterminated, 0);
+    EXPECT_EQ(canariesHit, 0);
+    EXPECT_EQ(strangeLetters, 0);
 }

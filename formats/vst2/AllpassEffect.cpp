@@ -18,6 +18,7 @@ static_assert(sizeof effect::kProductString - 1 <= kVstMaxProductStrLen);
 static_assert(sizeof effect::kVendorString - 1 <= kVstMaxVendorStrLen);
 static_assert(sizeof effect::kParameterName - 1 <= kVstMaxParamStrLen);
 static_assert(sizeof effect::kParameterLabel - 1 <= kVstMaxParamStrLen);
+static_assert(sizeof effect::kDefaultProgramName - 1 <= kVstMaxProgNameLen);
 static_assert(effect::kUniqueID == fourCharCode('O', 'm', 'b', 'l'));
 
 void copyText(char* destination, const char* source)
@@ -35,7 +36,7 @@ AllpassEffect::AllpassEffect(audioMasterCallback audioMaster)
     setNumInputs(effect::kNumInputs);
     setNumOutputs(effect::kNumOutputs);
     setUniqueID(effect::kUniqueID);
-    copyText(programName, effect::kDefaultProgramName);
+    setProgramName(const_cast<char*>(effect::kDefaultProgramName));
 }
 
 AllpassEffect::~AllpassEffect() = default;
@@ -65,18 +66,27 @@ void AllpassEffect::processReplacing(float** inputs, float** outputs, std::int32
     processBlock(inputs, outputs, sampleFrames);
 }
 
+// Both directions stop at the zero byte or after the longest name the host may
+// pass, whichever comes first: a host's text need not be terminated in time,
+// and its buffer has room for that name and the zero byte, no more.
 void AllpassEffect::setProgramName(char* name)
 {
-    // A name longer than the store is cut, and the source is read no further
-    // than the store can take: a host's text need not be terminated in time.
-    const std::size_t length = strnlen(name, kProgramNameSize - 1);
-    std::memcpy(programName, name, length);
-    programName[length] = '\0';
+    std::size_t length = 0;
+    for (; length < kProgramNameSize - 1 && name[length] != '\0'; ++length)
+        programName[length].store(name[length], std::memory_order_relaxed);
+    programName[length].store('\0', std::memory_order_relaxed);
 }
 
 void AllpassEffect::getProgramName(char* name)
 {
-    copyText(name, programName);
+    std::size_t length = 0;
+    while (length < kProgramNameSize - 1) {
+        const char c = programName[length].load(std::memory_order_relaxed);
+        if (c == '\0')
+            break;
+        name[length++] = c;
+    }
+    name[length] = '\0';
 }
 
 void AllpassEffect::getParameterLabel(std::int32_t, char* label)

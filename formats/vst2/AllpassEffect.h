@@ -13,7 +13,9 @@ namespace ombrel::vst2 {
 // cascade, then one gain; the identity and the texts come from the core.
 class AllpassEffect : public AudioEffectX {
 public:
-    static constexpr std::size_t kProgramNameSize = 32;
+    // Room for the program name: the longest name a host may pass, and its
+    // zero byte.
+    static constexpr std::size_t kProgramNameSize = kVstMaxProgNameLen + 1;
 
     explicit AllpassEffect(audioMasterCallback audioMaster);
     ~AllpassEffect() override;
@@ -42,7 +44,10 @@ private:
     std::atomic<float> gain{effect::kParameterDefault};
     static_assert(std::atomic<float>::is_always_lock_free);
 
-    char programName[kProgramNameSize];
+    // A host may set and read the name from two threads at once. Each byte is
+    // copied on its own, so the worst a reader gets is a mix of two names, and
+    // the last byte is never anything but zero.
+    std::atomic<char> programName[kProgramNameSize]{};
     dsp::AllpassCascade cascade1;
     dsp::AllpassCascade cascade2;
 };

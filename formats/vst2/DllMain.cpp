@@ -1,8 +1,25 @@
-// Windows tells a DLL of every process and thread attach and detach; the
-// module has nothing to set up or tear down, so every notification succeeds.
+// Windows tells a DLL of every process and thread attach and detach. The
+// module has nothing to set up, and one thing to give back: its own copy of
+// the C++ runtime takes a reserve for exceptions (about 70 KB) when the DLL is
+// loaded and never returns it. Hosts load and unload a module many times while
+// they scan for plug-ins, so the module returns the reserve when FreeLibrary
+// unloads it. At process exit (`reserved` not null) there is nothing to return.
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+#include <cstddef>
+
+#if defined(__GLIBCXX__)
+namespace __gnu_cxx {
+void __freeres();
+}
+#endif
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, [[maybe_unused]] DWORD reason,
+                               [[maybe_unused]] LPVOID reserved)
 {
+#if defined(__GLIBCXX__)
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
+        __gnu_cxx::__freeres();
+#endif
     return TRUE;
 }
