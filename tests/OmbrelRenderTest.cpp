@@ -296,7 +296,7 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
 
 TEST_F(Render, ModuleKilledOrCrashingMidwayLeavesNoFile)
 {
-    writeSound(folder / "mono.wav", {1, kRate, kFloatWav, std::vector<float>(20000, 0.5f)});
+    writeSound(folder / "mono.wav", {1, kRate, kFloatWav, std::vector<float>(200000, 0.5f)});
     const std::vector<std::string> before = folder.entries();
     for (const auto& [name, signalNumber] :
          {std::pair{"TerminatedInProcess", SIGTERM}, std::pair{"CrashesInProcess", SIGSEGV}}) {
