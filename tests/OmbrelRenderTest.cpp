@@ -186,9 +186,9 @@ std::uint64_t hashOf(const Sound& sound)
     return hash;
 }
 
-// Renders pinned by the hash of their samples as written by the tool that
-// made them, over reads and blocks that do and do not line up with each
-// other, the end of the input and the start of the tail.
+// Renders pinned by the hash of their output samples, taken when the tool
+// still read and wrote one block at a time: blocks that do and do not line up
+// with the reads, the end of the input and the start of the tail.
 TEST_F(Render, GivesThePinnedBitsForEveryFileAndBlock)
 {
     constexpr std::size_t kLong = 3 * 65536 + 1234;
