@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the ombrel host: audio files, FFT, JSON; third-party modules it is tested with
-  pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
+  # the ombrel host: audio files, FFT, JSON, its manual page; third-party modules it is tested with
+  pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev scdoc
   dpf-plugins-vst lsp-plugins-vst
   # the LV2 edition's headers; lilv, with which a test reads its bundle as hosts do
   lv2-dev liblilv-dev
@@ -16,7 +16,7 @@ packages=(
 if [[ ${1:-} == --tests ]]; then
   shift
   packages+=(
-    libclang-rt-14-dev llvm-14 valgrind
+    libclang-rt-14-dev llvm-14 valgrind man-db
     g++-aarch64-linux-gnu qemu-user
     g++-mingw-w64-x86-64-posix wine wine64
   )

@@ -149,6 +149,89 @@ TEST_F(Render, IntegerOutputKeepsTheInputFormatOrTheOneAskedForAndCountsClipping
     }
 }
 
+// Material for the pinned renders, made by its own generator so that it never
+// changes with the C++ library: noise, full-scale and beyond, tiny and
+// subnormal values, then silence of both signs.
+std::vector<float> pinnedMaterial(std::size_t frames, std::uint32_t seed)
+{
+    std::vector<float> signal(frames, 0.0f);
+    std::uint32_t state = seed;
+    for (std::size_t i = 0; i < frames; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const float noise = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+        // Eight parts: noise thrice, then loud, subnormal, +0.0, -0.0, quiet.
+        static constexpr float kScale[8] = {1.0f, 1.0f, 1.0f, 1.5f, 1.0e-40f, 0.0f, -0.0f, 0.25f};
+        const float scale = kScale[8 * i / frames];
+        signal[i] = scale == 0.0f ? scale : scale * noise;
+    }
+    return signal;
+}
+
+std::uint64_t hashOf(const Sound& sound)
+{
+    std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a over 32-bit words
+    const auto mix = [&hash](std::uint32_t word) {
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (word >> (8 * byte)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(static_cast<std::uint32_t>(sound.channels));
+    mix(static_cast<std::uint32_t>(sound.sampleRate));
+    mix(static_cast<std::uint32_t>(sound.format));
+    for (float x : sound.samples)
+        mix(bitsOf(x));
+    return hash;
+}
+
+// Renders pinned by the hash of their output samples, taken when the tool
+// still read and wrote one block at a time: blocks that do and do not line up
+// with the reads, the end of the input and the start of the tail.
+TEST_F(Render, GivesThePinnedBitsForEveryFileAndBlock)
+{
+    constexpr std::size_t kLong = 3 * 65536 + 1234;
+    Sound stereo{2, kRate, kFloatWav, {}};
+    const std::vector<float> left = pinnedMaterial(kLong, 1), right = pinnedMaterial(kLong, 2);
+    for (std::size_t i = 0; i < kLong; ++i)
+        stereo.samples.insert(stereo.samples.end(), {left[i], right[i]});
+    writeSound(folder / "stereo.wav", stereo);
+    writeSound(folder / "mono.wav", {1, 48000, kFloatWav, pinnedMaterial(100000, 3)});
+    Sound pcm16 = stereo;
+    pcm16.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    for (float& x : pcm16.samples)
+        x = std::max(-1.0f, std::min(x, 1.0f));
+    writeSound(folder / "pcm16.wav", pcm16);
+
+    const struct {
+        std::vector<std::string> words;
+        std::uint64_t hash;
+    } cases[] = {
+        {{"stereo.wav", "out.wav"}, 0xf5d8168f1276ebda},
+        {{"stereo.wav", "out.wav", "--block", "1"}, 0xf5d8168f1276ebda},
+        {{"stereo.wav", "out.wav", "--block", "1000", "--tail", "0.3"}, 0xd0b37243d58fc0e5},
+        {{"stereo.wav", "out.wav", "--block", "65536", "--param", "Gain=0.5"}, 0x3d35f19f28a55c20},
+        {{"stereo.wav", "out.wav", "--block", "100000", "--tail", "2"}, 0xefe338aeeb53f1a5},
+        {{"stereo.wav", "out.wav", "--block", "1048576"}, 0xf5d8168f1276ebda},
+        {{"mono.wav", "out.wav", "--block", "777", "--tail", "1"}, 0xcaeff8e1ac502de8},
+        {{"stereo.wav", "out.wav", "--format", "pcm16", "--block", "300"}, 0xcb00fd0debeb5eb1},
+        {{"pcm16.wav", "out.wav"}, 0xc9984bd3bed6dcec},
+        {{"pcm16.wav", "out.flac", "--format", "pcm24", "--block", "4096"}, 0x88bf69c10763c985},
+        {{"mono.wav", "out.aiff", "--param", "Gain=0.25", "--block", "64"}, 0xc910a73659c766eb},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"render", folder / c.words[0], folder / c.words[1],
+                                          "--quiet"};
+        words.insert(words.end(), c.words.begin() + 2, c.words.end());
+        const ToolRun run = runOmbrel(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Sound output = readSound(folder / c.words[1]);
+        EXPECT_EQ(hashOf(output), c.hash) << std::hex << "0x" << hashOf(output) << std::dec
+                                          << " for " << ::testing::PrintToString(c.words);
+    }
+}
+
 std::string fake(const std::string& name)
 {
     return std::string(OMBREL_FAKE_MODULE_DIR) + "/Fake" + name + ".so";
@@ -213,7 +296,7 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
 
 TEST_F(Render, ModuleKilledOrCrashingMidwayLeavesNoFile)
 {
-    writeSound(folder / "mono.wav", {1, kRate, kFloatWav, std::vector<float>(20000, 0.5f)});
+    writeSound(folder / "mono.wav", {1, kRate, kFloatWav, std::vector<float>(200000, 0.5f)});
     const std::vector<std::string> before = folder.entries();
     for (const auto& [name, signalNumber] :
          {std::pair{"TerminatedInProcess", SIGTERM}, std::pair{"CrashesInProcess", SIGSEGV}}) {
@@ -221,6 +304,37 @@ TEST_F(Render, ModuleKilledOrCrashingMidwayLeavesNoFile)
                                        "100", "--plugin", fake(name)});
         EXPECT_EQ(run.status, 128 + signalNumber) << name;
         EXPECT_EQ(folder.entries(), before) << name;
+    }
+}
+
+// However the file is read, the module gets blocks of `--block` frames: only
+// the last block of the input and the last of the tail may be short.
+TEST_F(Render, ModuleGetsBlocksOfTheSizeAskedFor)
+{
+    const struct {
+        std::size_t frames;
+        std::size_t block;
+        std::size_t tailFrames;
+    } cases[] = {{70500, 1000, 2205}, {140000, 100000, 0}, {200000, 65536, 44100}, {3, 512, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames in blocks of " + std::to_string(c.block));
+        writeSound(folder / "in.wav", {1, kRate, kFloatWav, std::vector<float>(c.frames, 0.5f)});
+        const ToolRun run = runOmbrel({"render", folder / "in.wav", folder / "out.wav", "--block",
+                                       std::to_string(c.block), "--tail",
+                                       std::to_string(static_cast<double>(c.tailFrames) / kRate),
+                                       "--plugin", fake("BlockLengths")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<float> expected;
+        for (std::size_t part : {c.frames, c.tailFrames})
+            for (std::size_t start = 0; start < part; start += c.block) {
+                const std::size_t length = std::min(c.block, part - start);
+                expected.insert(expected.end(), length, static_cast<float>(length));
+            }
+        const std::vector<float> lengths = readSound(folder / "out.wav").samples;
+        ASSERT_EQ(lengths.size(), expected.size());
+        const auto wrong = std::mismatch(lengths.begin(), lengths.end(), expected.begin());
+        EXPECT_TRUE(wrong.first == lengths.end())
+            << "frame " << wrong.first - lengths.begin() << " was in a block of " << *wrong.first;
     }
 }
 

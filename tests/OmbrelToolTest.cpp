@@ -44,6 +44,10 @@ TEST(CommandLine, HelpGoesToStandardOutputAndMistakesToStandardError)
     EXPECT_EQ(help.out.rfind("usage: ombrel COMMAND", 0), 0u);
     for (const char* command : {"demo", "render", "info", "analyze", "compare"})
         EXPECT_NE(help.out.find("  " + std::string(command) + " "), std::string::npos) << command;
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"render", "in.wav", "--help"}})
+        EXPECT_EQ(runOmbrel(words).out, help.out) << words.back();
+    EXPECT_EQ(runOmbrel({"render", "--", "--help"}).err.find("usage"), std::string::npos);
     const ToolRun none = runOmbrel({});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, help.out);
@@ -53,6 +57,26 @@ TEST(CommandLine, HelpGoesToStandardOutputAndMistakesToStandardError)
     EXPECT_EQ(runOmbrel({"info", "extra"}).err, "ombrel info: unexpected operand 'extra'\n");
     EXPECT_EQ(runOmbrel({"info", "--json=yes"}).err, "ombrel info: option --json takes no value\n");
     EXPECT_EQ(runOmbrel({"info", "--plugin"}).err, "ombrel info: option --plugin needs a value\n");
+}
+
+TEST(CommandLine, VersionNamesTheToolAndTheModuleItLoads)
+{
+    const std::string tool = std::string("ombrel ") + OMBREL_PROJECT_VERSION + "\n";
+    const ToolRun plain = runOmbrel({"--version"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out.rfind(tool + "module Ombrel Demo, vendor version 1000 (", 0), 0u)
+        << plain.out;
+    EXPECT_EQ(plain.out.substr(plain.out.size() - 15), "OmbrelDemo.so)\n");
+    EXPECT_EQ(runOmbrel({"version"}).out, plain.out);
+    EXPECT_EQ(runOmbrel({"version", "--plugin", OMBREL_MODULE_PATH}).out,
+              tool + "module Ombrel Demo, vendor version 1000 (" + OMBREL_MODULE_PATH + ")\n");
+
+    const ToolRun missing = runOmbrel({"--version", "--plugin", "absent.so"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, tool);
+    EXPECT_EQ(missing.err.rfind("ombrel version: cannot load module absent.so: ", 0), 0u)
+        << missing.err;
+    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
 }
 
 TEST(Info, ShowsWhatAHostSeesOfOurModule)

@@ -33,10 +33,18 @@ AudioFileReader::~AudioFileReader()
 
 std::int64_t AudioFileReader::read(float* interleaved, std::int64_t frames)
 {
-    const sf_count_t count = sf_readf_float(file_, interleaved, frames);
-    if (count < frames && sf_error(file_) != SF_ERR_NO_ERROR)
-        throw ToolError("cannot read " + path_ + ": " + sf_strerror(file_));
-    return count;
+    // Reads on after a short count, so that only the last read is short.
+    std::int64_t done = 0;
+    while (done < frames) {
+        const sf_count_t count =
+            sf_readf_float(file_, interleaved + done * info_.channels, frames - done);
+        if (count < frames - done && sf_error(file_) != SF_ERR_NO_ERROR)
+            throw ToolError("cannot read " + path_ + ": " + sf_strerror(file_));
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    return done;
 }
 
 }  // namespace ombrel::tool

@@ -20,7 +20,8 @@ public:
     int format() const { return info_.format; }
     std::int64_t frames() const { return info_.frames; }
 
-    // Up to `frames` frames into `interleaved`; the number read, 0 at the end.
+    // `frames` frames into `interleaved`, fewer only at the end of the file;
+    // the number read.
     std::int64_t read(float* interleaved, std::int64_t frames);
 
 private:

@@ -36,14 +36,9 @@ std::vector<float> throughModule(const PluginModule& module, const std::vector<f
 {
     PluginInstance plugin(module, static_cast<float>(kRate), kBlockSize);
     Renderer renderer(plugin, 1, kBlockSize);
-    std::vector<float> wet;
+    std::vector<float> wet(dry.size());
     plugin.start();
-    for (std::size_t start = 0; start < dry.size(); start += kBlockSize) {
-        const auto frames =
-            static_cast<std::int32_t>(std::min<std::size_t>(kBlockSize, dry.size() - start));
-        const std::vector<float>& out = renderer.process(dry.data() + start, frames);
-        wet.insert(wet.end(), out.begin(), out.begin() + frames);
-    }
+    renderer.process(dry.data(), wet.data(), static_cast<std::int64_t>(dry.size()));
     plugin.stop();
     return wet;
 }

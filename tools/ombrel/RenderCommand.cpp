@@ -1,5 +1,6 @@
 #include "tools/ombrel/RenderCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -23,6 +24,7 @@ namespace ombrel::tool {
 namespace {
 
 constexpr long kMaxBlock = 1 << 20;
+constexpr std::int64_t kChunkFrames = 1 << 16;
 constexpr double kMaxTailSeconds = 3600.0;
 
 }  // namespace
@@ -64,27 +66,25 @@ int renderCommand(const std::vector<std::string>& words)
 
     const auto tailFrames = static_cast<std::int64_t>(std::llround(tailSeconds * rate));
     ProgressBar progress(reader.frames() + tailFrames, !quiet);
-    std::vector<float> block(static_cast<std::size_t>(blockSize) *
-                             static_cast<std::size_t>(channels));
+    // The file is read and written in chunks of whole blocks, so that the
+    // module sees the same blocks however large the chunks are.
+    const std::int64_t chunkFrames =
+        std::max<std::int64_t>(1, kChunkFrames / blockSize) * blockSize;
+    std::vector<float> in(static_cast<std::size_t>(chunkFrames * channels)), out(in.size());
     std::int64_t done = 0;
+    const auto renderChunk = [&](std::int64_t frames) {
+        renderer.process(in.data(), out.data(), frames);
+        writer.write(out.data(), frames);
+        done += frames;
+        progress.update(done);
+    };
     plugin.start();
-    for (;;) {
-        const auto frames = static_cast<std::int32_t>(reader.read(block.data(), blockSize));
-        if (frames == 0)
-            break;
-        writer.write(renderer.process(block.data(), frames).data(), frames);
-        done += frames;
-        progress.update(done);
-    }
+    while (const std::int64_t frames = reader.read(in.data(), chunkFrames))
+        renderChunk(frames);
     const std::int64_t inputFrames = done;
-    std::fill(block.begin(), block.end(), 0.0f);
-    for (std::int64_t left = tailFrames; left > 0;) {
-        const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(left, blockSize));
-        writer.write(renderer.process(block.data(), frames).data(), frames);
-        left -= frames;
-        done += frames;
-        progress.update(done);
-    }
+    std::fill(in.begin(), in.end(), 0.0f);
+    for (std::int64_t left = tailFrames; left > 0; left -= chunkFrames)
+        renderChunk(std::min(left, chunkFrames));
     plugin.stop();
     writer.commit();
     progress.finish();

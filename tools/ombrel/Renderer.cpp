@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "tools/ombrel/Interleaving.h"
 #include "tools/ombrel/ToolError.h"
 
 namespace ombrel::tool {
 
 Renderer::Renderer(PluginInstance& plugin, int channels, std::int32_t blockSize)
-    : plugin_(plugin), channels_(channels), blockSize_(blockSize)
+    : plugin_(plugin), channels_(static_cast<std::size_t>(channels)), blockSize_(blockSize)
 {
     if (channels > plugin.inputs())
         throw ToolError("the input has " + std::to_string(channels) +
@@ -22,31 +23,33 @@ Renderer::Renderer(PluginInstance& plugin, int channels, std::int32_t blockSize)
         inputPointers_.push_back(buffer.data());
     for (auto& buffer : outputs_)
         outputPointers_.push_back(buffer.data());
-    interleaved_.resize(size * static_cast<std::size_t>(channels));
 }
 
-const std::vector<float>& Renderer::process(const float* interleaved, std::int32_t frames)
+void Renderer::process(const float* in, float* out, std::int64_t frames)
 {
-    if (frames < 0 || frames > blockSize_)
-        throw ToolError("internal: block of " + std::to_string(frames) + " frames");
-    const auto count = static_cast<std::size_t>(frames);
-    const auto channels = static_cast<std::size_t>(channels_);
-    for (std::size_t input = 0; input < inputs_.size(); ++input) {
-        float* buffer = inputs_[input].data();
-        if (channels == 1 || input < channels) {
-            const std::size_t source = channels == 1 ? 0 : input;
-            for (std::size_t i = 0; i < count; ++i)
-                buffer[i] = interleaved[i * channels + source];
-        } else {
-            std::fill_n(buffer, count, 0.0f);
-        }
+    const auto block = static_cast<std::int64_t>(blockSize_);
+    for (std::int64_t start = 0; start < frames; start += block) {
+        const auto offset = static_cast<std::size_t>(start) * channels_;
+        processBlock(in + offset, out + offset,
+                     static_cast<std::size_t>(std::min(block, frames - start)));
     }
-    plugin_.process(inputPointers_.data(), outputPointers_.data(), frames);
-    interleaved_.resize(count * channels);
-    for (std::size_t channel = 0; channel < channels; ++channel)
-        for (std::size_t i = 0; i < count; ++i)
-            interleaved_[i * channels + channel] = outputs_[channel][i];
-    return interleaved_;
+}
+
+void Renderer::processBlock(const float* in, float* out, std::size_t frames)
+{
+    deinterleave(in, channels_, frames, inputPointers_.data());
+    // The module's inputs beyond the file's get its one channel or silence,
+    // every block: a module may have written into them.
+    for (std::size_t input = channels_; input < inputs_.size(); ++input) {
+        float* buffer = inputPointers_[input];
+        if (channels_ == 1)
+            std::copy_n(inputPointers_[0], frames, buffer);
+        else
+            std::fill_n(buffer, frames, 0.0f);
+    }
+    plugin_.process(inputPointers_.data(), outputPointers_.data(),
+                    static_cast<std::int32_t>(frames));
+    interleave(outputPointers_.data(), channels_, frames, out);
 }
 
 }  // namespace ombrel::tool

@@ -1,5 +1,6 @@
 // `ombrel`: a command-line host for VST 2 modules.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "tools/ombrel/InfoCommand.h"
 #include "tools/ombrel/RenderCommand.h"
 #include "tools/ombrel/ToolError.h"
+#include "tools/ombrel/VersionCommand.h"
 
 namespace {
 
@@ -34,8 +36,11 @@ constexpr char kUsage[] =
     "  analyze [--rate HZ] [--plot FILE.svg] [--csv FILE]\n"
     "                              magnitude, phase and group delay of the module\n"
     "                              (info and analyze take --param too)\n"
-    "  compare A B                 count the samples whose bits differ (exit 1 if any)\n"
+    "  compare A B [--quiet]       count the samples whose bits differ (exit 1 if any)\n"
+    "  version                     the versions of ombrel and of the module (or --version)\n"
+    "  help                        this text (or --help, also after a command)\n"
     "\n"
+    "Every command but compare and help takes:\n"
     "  --plugin PATH               load this module instead of OmbrelDemo.so\n"
     "  --verbose                   show each request the module makes of the host\n";
 
@@ -51,14 +56,19 @@ int main(int argc, char** argv)
 {
     const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands = {
         {"render", renderCommand},   {"compare", compareCommand}, {"info", infoCommand},
-        {"analyze", analyzeCommand}, {"demo", demoCommand},
+        {"analyze", analyzeCommand}, {"demo", demoCommand},       {"version", versionCommand},
     };
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    const std::string command = argv[1];
-    if (command == "help" || command == "--help" || command == "-h") {
+    const std::vector<std::string> words(argv + 2, argv + argc);
+    std::string command = argv[1];
+    if (command == "--version")
+        command = "version";
+    const bool helpAsked = std::find(words.begin(), std::find(words.begin(), words.end(), "--"),
+                                     "--help") != words.end();
+    if (command == "help" || command == "--help" || command == "-h" || helpAsked) {
         std::fputs(kUsage, stdout);
         return 0;
     }
@@ -68,7 +78,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        return found->second(std::vector<std::string>(argv + 2, argv + argc));
+        return found->second(words);
     } catch (const ToolError& error) {
         std::fprintf(stderr, "ombrel %s: %s\n", command.c_str(), error.what());
     } catch (const std::exception& error) {
