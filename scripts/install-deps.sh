@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; with --tests also those the
-# test suite and the benchmarks need (Google Benchmark, other makers' modules
-# the tool is tested with, cross compilers and the arm64 libraries, Wine,
-# qemu, sanitizer runtimes, the packaging tools), and any more packages named
-# on the command line.
+# Installs the Debian packages the build needs, and any more packages named
+# on the command line. With --package also what scripts/package.sh needs (the
+# cross compilers, Debian's arm64 libraries, qemu, the Debian packaging
+# tools); with --tests all that and what the test suite needs (Google
+# Benchmark, other makers' modules the tool is tested with, Wine, valgrind,
+# the sanitizer runtimes).
 set -euo pipefail
 
 packages=(
@@ -13,19 +14,25 @@ packages=(
   pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev
 )
 foreign=()
-if [[ ${1:-} == --tests ]]; then
-  shift
-  packages+=(
-    libbenchmark-dev dpf-plugins-vst lsp-plugins-vst
-    libclang-rt-14-dev llvm-14 valgrind
-    g++-aarch64-linux-gnu qemu-user
-    g++-mingw-w64-x86-64-posix wine wine64
-    dpkg-dev lintian file unzip man-db bash-completion
-  )
-  # The aarch64 build links the `ombrel` host against Debian's arm64
-  # libraries, installed beside the native ones.
-  foreign=(libsndfile1-dev:arm64 libfftw3-dev:arm64)
-fi
+case ${1:-} in
+  --tests | --package)
+    if [[ $1 == --tests ]]; then
+      packages+=(
+        libbenchmark-dev dpf-plugins-vst lsp-plugins-vst
+        libclang-rt-14-dev llvm-14 valgrind
+        wine wine64 man-db bash-completion
+      )
+    fi
+    shift
+    packages+=(
+      g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix
+      dpkg-dev lintian file unzip
+    )
+    # The aarch64 build links the `ombrel` host against Debian's arm64
+    # libraries, installed beside the native ones.
+    foreign=(libsndfile1-dev:arm64 libfftw3-dev:arm64)
+    ;;
+esac
 packages+=("$@")
 
 sudo=""
