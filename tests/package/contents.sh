@@ -87,8 +87,11 @@ if zip=$(find_one "ombrel-demo-*-windows-x86_64.zip"); then
   # The names in the DLL's export table, one a line.
   exports=$(x86_64-w64-mingw32-objdump -p "$work/windows/OmbrelDemo.dll" 2>/dev/null |
     sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' ')
-  [[ $exports == main ]] || problem "$zip: OmbrelDemo.dll exports '$exports', not only main"
-  echo "$zip: OmbrelDemo.dll exports: $exports"
+  if [[ $exports == main ]]; then
+    echo "$zip: OmbrelDemo.dll exports main alone"
+  else
+    problem "$zip: OmbrelDemo.dll exports '$exports', not only main"
+  fi
 fi
 
 ((problems == 0)) || { echo "package contents: $problems problems" >&2; exit 1; }
