@@ -20,7 +20,7 @@ case ${1:-} in
       packages+=(
         libbenchmark-dev dpf-plugins-vst lsp-plugins-vst
         libclang-rt-14-dev llvm-14 valgrind
-        wine wine64 man-db bash-completion
+        wine wine64
       )
     fi
     shift
