@@ -84,7 +84,7 @@ else
   problem "ombrel info: $info"
 fi
 if versionText=$(ombrel --version 2>&1) && [[ $versionText == "ombrel $version"* ]]; then
-  saw "ombrel --version" "$(paste -sd';' <<<"$versionText")"
+  saw "ombrel --version" "$(paste -sd';' <<<"$versionText" | sed 's/;/; /g')"
 else
   problem "ombrel --version: $versionText"
 fi
