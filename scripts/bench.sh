@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh sox
+bash scripts/install-deps.sh libbenchmark-dev sox
 cmake --preset release
 cmake --build --preset release
 

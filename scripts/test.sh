@@ -32,6 +32,13 @@ for host in ardour qtractor muse lilv ardour-lv2; do
   bash "tests/hosts/$host.sh" build/release
 done
 
+# The release packages: built and checked, then the amd64 one installed,
+# found by the hosts and tools with no search path set, and purged.
+step "packages"
+bash scripts/package.sh
+bash tests/package/contents.sh
+bash tests/package/installed.sh
+
 # Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the thread tests under ThreadSanitizer. The tests that load other makers'
 # modules run without the leak check: those modules leak in their own start-up.

@@ -28,7 +28,7 @@ const std::string kLspDelay = "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so";
 #define REQUIRE_MODULE(path)                                                                       \
     if (thirdPartyModule(path).empty()) {                                                          \
         if (std::getenv("CI"))                                                                     \
-            FAIL() << path << " is missing; scripts/install-deps.sh installs it";                  \
+            FAIL() << path << " is missing; scripts/install-deps.sh --tests installs it";          \
         GTEST_SKIP() << path << " is not installed";                                               \
     }
 

@@ -1,9 +1,11 @@
 // Runs the shared test vector through the built module as a host does and
 // checks every block's output bits and every display text against the file
-// made on Linux x86-64.
+// made on Linux x86-64. OMBREL_MODULE in the environment names another module
+// to run it through instead, for example an installed one.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,19 @@ using ombrel::test::SharedVector;
 
 namespace {
 
+std::string modulePath()
+{
+    const char* other = std::getenv("OMBREL_MODULE");
+    return other && *other ? other : OMBREL_MODULE_PATH;
+}
+
 class SharedVectorRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(ombrel::test::readSharedVector(OMBREL_SHARED_VECTOR, vector)) << OMBREL_SHARED_VECTOR;
-        module = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-        ASSERT_NE(module, nullptr) << ombrel::test::loadError();
+        module = ombrel::test::loadModule(modulePath().c_str());
+        ASSERT_NE(module, nullptr) << modulePath() << ": " << ombrel::test::loadError();
         auto* pluginMain = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(
             ombrel::test::findSymbol(module, "main"));
         ASSERT_NE(pluginMain, nullptr);

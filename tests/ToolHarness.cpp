@@ -38,14 +38,19 @@ ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesyst
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words = {OMBREL_TOOL_PATH};
+    // A cross-built tool runs under the emulator the tests run under.
+    std::vector<std::string> words;
+    std::istringstream launcher(OMBREL_TOOL_LAUNCHER);
+    for (std::string word; launcher >> word;)
+        words.push_back(word);
+    words.push_back(OMBREL_TOOL_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start ombrel");

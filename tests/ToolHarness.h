@@ -19,7 +19,7 @@ ToolRun runOmbrel(const std::vector<std::string>& arguments,
                   const std::filesystem::path& folder = {});
 
 // A third-party module from a Debian package; tests skip without it, but
-// not in CI, where scripts/install-deps.sh has installed it.
+// not in CI, where scripts/install-deps.sh --tests has installed it.
 std::string thirdPartyModule(const std::string& path);
 
 // Interleaved float frames and their layout, as libsndfile reads them.

@@ -22,6 +22,8 @@ inline constexpr std::int32_t kVersionMinor = OMBREL_VERSION_MINOR;
 inline constexpr std::int32_t kVersionMicro = OMBREL_VERSION_MICRO;
 inline constexpr std::int32_t kVendorVersion =
     kVersionMajor * 1000 + kVersionMinor * 100 + kVersionMicro * 10;
+static_assert(kVersionMinor < 10 && kVersionMicro < 10,
+              "one decimal digit each, or two versions would give hosts one number");
 static_assert(kVendorVersion == 1000, "hosts have seen vendor version 1000 for 1.0.0");
 
 // The four characters 'O' 'm' 'b' 'l', the first in the most significant byte.

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the release packages from clean build trees into dist/:
+#
+#   ombrel-demo_VERSION_amd64.deb
+#   ombrel-demo_VERSION_arm64.deb            (cross-built)
+#   ombrel-demo-VERSION-windows-x86_64.zip
+#
+# and checks what a release needs: lintian finds no error and no warning in
+# either package, both packages depend on the same libraries, Debian's
+# hardening flags are in and the floating-point contract still stands, and
+# the modules as packaged give the shared test vector's bits. Every problem
+# is reported before the script fails. tests/package/ checks the contents and
+# an installed package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh --package
+
+fail() {
+  echo "package.sh: FAILED: $*" >&2
+  exit 1
+}
+problems=0
+problem() {
+  echo "package.sh: FAILED: $*" >&2
+  problems=$((problems + 1))
+}
+
+rm -rf build/package-amd64 build/package-arm64 build/package-windows dist
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Debian's hardening flags for ARCH, one kind (CPPFLAGS, CXXFLAGS, LDFLAGS):
+# fortified calls, the strong stack protector, read-only relocations bound
+# at load. The build type keeps its own optimisation, and no debug info is
+# made for files that are stripped.
+buildflags() {
+  DEB_HOST_ARCH=$1 DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2" \
+    dpkg-buildflags --get "$2"
+}
+
+for arch in amd64 arm64; do
+  echo "== $arch package"
+  CXXFLAGS="$(buildflags $arch CPPFLAGS) $(buildflags $arch CXXFLAGS)" \
+    LDFLAGS="$(buildflags $arch LDFLAGS)" \
+    cmake --preset package-$arch -DOMBREL_WERROR=ON
+  cmake --build --preset package-$arch -j6
+  cpack --preset package-$arch
+done
+echo "== Windows zip"
+CXXFLAGS= LDFLAGS= cmake --preset package-windows -DOMBREL_WERROR=ON
+cmake --build --preset package-windows -j6
+cpack --preset package-windows
+rm -rf dist/_CPack_Packages
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package-amd64/CMakeCache.txt)
+amd64=dist/ombrel-demo_${version}_amd64.deb
+arm64=dist/ombrel-demo_${version}_arm64.deb
+zip=dist/ombrel-demo-${version}-windows-x86_64.zip
+for file in "$amd64" "$arm64" "$zip"; do
+  [[ -s $file ]] || fail "CPack wrote no $file"
+done
+
+# lintian leaves files in TMPDIR behind.
+for deb in "$amd64" "$arm64"; do
+  echo "== lintian $deb"
+  TMPDIR=$work lintian --fail-on error,warning --display-info "$deb" ||
+    problem "lintian reports errors or warnings on $deb"
+done
+
+echo "== dependencies"
+# The arm64 list is written out (dpkg-shlibdeps cannot see cross libraries):
+# it must be the one dpkg-shlibdeps computes for the same code on amd64.
+native=$(dpkg-deb -f "$amd64" Depends)
+cross=$(dpkg-deb -f "$arm64" Depends)
+echo "Depends: $native"
+[[ $native == "$cross" ]] ||
+  problem "the arm64 package depends on '$cross', the amd64 one on '$native': update packaging/CMakeLists.txt"
+
+echo "== build flags"
+# Every compile command carries the hardening flags, and the last word on
+# floating point is still the build's own: contraction off, no fast-math.
+for arch in amd64 arm64; do
+  ninja -C build/package-$arch -t commands all | awk -v arch=$arch '
+    / -c / && / -o [^ ]*\.o / {
+      compiles++
+      contract = ""; fast = 0
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^-ffp-contract=/) contract = $i
+        if ($i == "-ffast-math" || $i == "-Ofast") fast = 1
+        if ($i == "-fno-fast-math") fast = 0
+      }
+      if (contract != "-ffp-contract=off" || fast || !/-D_FORTIFY_SOURCE=/ || !/-fstack-protector-strong/) {
+        print arch ": " $0 > "/dev/stderr"; bad++
+      }
+    }
+    / -o [^ ]*(OmbrelDemo\.so|ombrel) / && !/-Wl,-z,relro -Wl,-z,now/ { print arch ": not linked with -z relro -z now: " $0 > "/dev/stderr"; bad++ }
+    END { if (!compiles) { print arch ": no compile commands" > "/dev/stderr"; exit 1 } exit bad > 0 }
+  ' || problem "$arch: a compile or link command lacks a flag above"
+done
+
+echo "== the packaged modules give the shared vector's bits"
+# run ARCH COMMAND...: runs a program of that architecture.
+run() {
+  if [[ $1 == arm64 ]]; then qemu-aarch64 "${@:2}"; else "${@:2}"; fi
+}
+for arch in amd64 arm64; do
+  dpkg-deb -x "dist/ombrel-demo_${version}_$arch.deb" "$work/$arch"
+  OMBREL_MODULE=$work/$arch/usr/lib/vst/OmbrelDemo.so \
+    run $arch build/package-$arch/tests/ombrel_shared_vector_tests --gtest_brief=1 ||
+    problem "$arch: the packaged module does not give the shared vector's bits"
+done
+
+echo "== dist"
+ls -l dist
+((problems == 0)) || fail "$problems problems"

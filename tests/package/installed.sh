@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Installs the amd64 package as a user does (apt-get install ./dist/...deb),
+# checks that hosts and tools find all of it with no search path set, and
+# purges it again, checking that nothing it installed is left. Every problem
+# is reported before the script fails; the package is purged on any exit.
+#
+#   bash tests/package/installed.sh [DIST] [BUILD_DIR]
+#
+# BUILD_DIR holds the shared-vector test (default build/package-amd64).
+set -euo pipefail
+dist=${1:-dist}
+build=${2:-build/package-amd64}
+here=$(dirname "$(realpath "$0")")
+deb=$(compgen -G "$dist/ombrel-demo_*_amd64.deb") || { echo "installed: FAILED: no amd64 package in $dist" >&2; exit 1; }
+deb=$(realpath "$deb")
+vector=$(realpath "$build/tests/ombrel_shared_vector_tests")
+version=$(dpkg-deb -f "$deb" Version)
+bash "$here/../../scripts/install-deps.sh" ardour qtractor muse lilv-utils man-db bash-completion
+
+unset LXVST_PATH VST_PATH VST2_PATH LV2_PATH
+work=$(mktemp -d)
+export HOME=$work/home TMPDIR=$work
+mkdir "$HOME"
+purge() {
+  dpkg-query -W -f='${Status}' ombrel-demo 2>/dev/null | grep -q installed || return 0
+  DEBIAN_FRONTEND=noninteractive dpkg -P ombrel-demo >/dev/null
+}
+trap 'purge; rm -rf "$work"' EXIT
+
+problems=0
+problem() {
+  echo "installed: FAILED: $*" >&2
+  problems=$((problems + 1))
+}
+saw() {
+  echo "installed: $1 saw $2"
+}
+
+purge
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; problem "apt-get install $deb failed"; exit 1; }
+installed=$(dpkg -L ombrel-demo)
+echo "installed: ombrel-demo $version, $(grep -c . <<<"$installed") paths"
+
+# Ardour: its scanner reads the module into its cache, and Ardour then lists
+# it from its own default search path.
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/OmbrelDemo.so \
+  >"$work/scan.log" 2>&1 || true
+if compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null; then
+  found=$(timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" 1332568684 2>&1 | grep '^saw ') || true
+  if [[ $found == *"saw path: /usr/lib/vst/OmbrelDemo.so"* ]]; then
+    saw ardour "$(sed 's/^saw //' <<<"$found" | paste -sd';' | sed 's/;/; /g')"
+  else
+    problem "Ardour does not list the installed module: $found"
+  fi
+else
+  problem "Ardour's scanner did not read /usr/lib/vst/OmbrelDemo.so: $(tr '\n' ' ' <"$work/scan.log")"
+fi
+
+# Qtractor and MusE: their scanners, as tests/hosts/ runs them, on the module
+# where the package put it.
+for host in qtractor muse; do
+  if log=$(bash "$here/../hosts/$host.sh" /usr/lib/vst 2>&1); then
+    saw $host "$(grep "^$host saw " <<<"$log" | sed "s/^$host saw //" | paste -sd';' | sed 's/;/; /g')"
+  else
+    problem "$host: $(grep FAILED <<<"$log")"
+  fi
+done
+
+# LV2 hosts: lilv finds the plug-in on its default path.
+uri=https://www.ombrel.example/plugins/demo
+if lv2ls | grep -qx "$uri"; then
+  saw lilv "$uri ($(lv2info "$uri" | sed -n 's/^\s*Name:\s*//p' | head -1))"
+else
+  problem "lv2ls does not list $uri: the package has no LV2 bundle in /usr/lib/lv2"
+fi
+
+# The tool from the PATH, its manual and its completion.
+cd "$work"
+[[ $(command -v ombrel) == /usr/bin/ombrel ]] || problem "ombrel on the PATH is '$(command -v ombrel)'"
+if info=$(ombrel info 2>&1) && [[ $info == "module             /usr/bin/../lib/vst/OmbrelDemo.so"$'\n'"effect name        Ombrel Demo"$'\n'* ]]; then
+  saw "ombrel info" "$(head -2 <<<"$info" | tr -s ' ' | paste -sd';' | sed 's/;/; /g')"
+else
+  problem "ombrel info: $info"
+fi
+if versionText=$(ombrel --version 2>&1) && [[ $versionText == "ombrel $version"* ]]; then
+  saw "ombrel --version" "$(paste -sd';' <<<"$versionText" | sed 's/;/; /g')"
+else
+  problem "ombrel --version: $versionText"
+fi
+page=$(man -w ombrel 2>&1) || true
+[[ $page == /usr/share/man/man1/ombrel.1.gz ]] && saw "man -w ombrel" "$page" ||
+  problem "man -w ombrel: $page"
+completion=/usr/share/bash-completion/completions/ombrel
+if [[ -s $completion ]] && bash -n "$completion"; then
+  saw "bash completion" "$completion"
+else
+  problem "no bash completion in $completion"
+fi
+
+# The installed module gives the shared vector's bits.
+OMBREL_MODULE=/usr/lib/vst/OmbrelDemo.so "$vector" --gtest_brief=1 >"$work/vector.log" 2>&1 &&
+  saw "the shared vector" "the recorded bits from /usr/lib/vst/OmbrelDemo.so" ||
+  problem "the installed module does not give the shared vector's bits: $(tail -3 "$work/vector.log")"
+
+# Purging removes every file it installed and every folder no other package owns.
+purge
+left=()
+while read -r path; do
+  if [[ -d $path && ! -L $path ]]; then
+    dpkg-query -S "$path" >/dev/null 2>&1 || left+=("$path")
+  elif [[ -e $path || -L $path ]]; then
+    left+=("$path")
+  fi
+done <<<"$installed"
+((${#left[@]} == 0)) && echo "installed: dpkg -P ombrel-demo removed all it installed" ||
+  problem "dpkg -P ombrel-demo left ${left[*]}"
+
+((problems == 0)) || { echo "installed: $problems problems" >&2; exit 1; }
+echo "installed: passed"
