@@ -1,10 +1,15 @@
-// The block routine on every path, side by side in one run: frames per second
-// and the ratio to the plain per-sample path at the same block length, and
-// silent blocks after a sound against sounding ones.
+// The block routine side by side in one run, against a naive scalar loop:
+// sounding blocks on every path at the block lengths hosts use, and silent
+// blocks of either sign of zero after the cascades have come to rest. Prints
+// Google Benchmark's table, then the summary table: ns and cycles per frame,
+// speed against the naive loop, silence against sound, and the fixed cost
+// per block from a linear fit.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -13,41 +18,61 @@
 
 #include <unistd.h>
 
-#include "dsp/RestingBlock.h"
+#include "NaiveCascade.h"
 #include "dsp/StereoBlock.h"
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::BlockPath;
-using ombrel::dsp::processBlock;
 
 namespace {
 
-constexpr int kBlockLengths[] = {16, 64, 256, 1024, 4096};
-constexpr int kStreamFrames = 16384;  // both channels, in and out, stay in L2
+constexpr int kBlockLengths[] = {1, 4, 16, 32, 64, 128, 256, 1024};
+constexpr int kStreamFrames = 1 << 14;  // both channels, in and out, stay in L2
 
-// The path processBlock runs by itself, next to the forced ones.
-constexpr const char* kDispatched = "Dispatched";
+enum class Material { Noise, PositiveZeros, NegativeZeros };
+
+// The effect's two channels as the block routine sees them.
+struct Channels {
+    AllpassCascade cascade1, cascade2;
+
+    void process(BlockPath path, const std::atomic<float>& gain, const float* const* in, float* const* out,
+                 int frames)
+    {
+        ombrel::dsp::processBlock(path, cascade1, cascade2, gain, in, out, frames);
+    }
+};
 
 struct Stereo {
     std::vector<float> in1, in2, out1, out2;
-    AllpassCascade cascade1, cascade2;
+    Channels channels;
+    NaiveStereo naive;
     std::atomic<float> gain{0.8f};
 
-    explicit Stereo(bool sound) : in1(kStreamFrames), in2(kStreamFrames), out1(kStreamFrames), out2(kStreamFrames)
+    explicit Stereo(Material material)
+        : in1(kStreamFrames), in2(kStreamFrames), out1(kStreamFrames), out2(kStreamFrames)
     {
         std::mt19937 random(6);
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
         for (int i = 0; i < kStreamFrames; ++i)
             in1[i] = noise(random), in2[i] = noise(random);
-        for (int i = 0; i < 4096; ++i)
-            cascade1.processSample(in1[i]), cascade2.processSample(in2[i]);
-        if (sound)
+        run(ombrel::dsp::fastestPath(), 4096);
+        if (material == Material::Noise)
             return;
-        // Silence after the sound, until both cascades rest.
-        std::fill(in1.begin(), in1.end(), 0.0f);
-        std::fill(in2.begin(), in2.end(), 0.0f);
-        while (!ombrel::dsp::restingOutput(cascade1) || !ombrel::dsp::restingOutput(cascade2))
-            cascade1.processSample(0.0), cascade2.processSample(0.0);
+        // Silence after the sound, long enough for both cascades to come to rest.
+        const float zero = material == Material::PositiveZeros ? 0.0f : -0.0f;
+        std::fill(in1.begin(), in1.end(), zero);
+        std::fill(in2.begin(), in2.end(), zero);
+        run(ombrel::dsp::fastestPath(), 150000);
+    }
+
+    void run(BlockPath path, int frames)
+    {
+        for (int done = 0; done < frames; done += 1024) {
+            const int position = done % kStreamFrames;
+            const float* inputs[] = {in1.data() + position, in2.data() + position};
+            float* outputs[] = {out1.data() + position, out2.data() + position};
+            channels.process(path, gain, inputs, outputs, 1024);
+        }
     }
 };
 
@@ -56,96 +81,135 @@ void runBlocks(benchmark::State& state, Stereo& s, int frames, Process process)
 {
     int position = 0;
     for (auto _ : state) {
-        const float* inputs[] = {s.in1.data() + position, s.in2.data() + position};
-        float* outputs[] = {s.out1.data() + position, s.out2.data() + position};
-        process(inputs, outputs, frames);
+        process(s.in1.data() + position, s.in2.data() + position, s.out1.data() + position,
+                s.out2.data() + position, frames);
         benchmark::ClobberMemory();
-        position = (position + frames) % kStreamFrames;
+        position = (position + frames) & (kStreamFrames - 1);
     }
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * frames, benchmark::Counter::kIsRate);
 }
 
-void blockOnPath(benchmark::State& state, const std::string& path, bool sound)
+constexpr const char* kNaive = "Naive";
+constexpr const char* kDispatched = "Dispatched";  // the path processBlock takes by itself
+
+void blockOnPath(benchmark::State& state, const std::string& path, Material material)
 {
-    Stereo s(sound);
+    Stereo s(material);
     const int frames = static_cast<int>(state.range(0));
-    if (path == kDispatched) {
-        runBlocks(state, s, frames, [&](const float* const* in, float* const* out, int n) {
-            processBlock(s.cascade1, s.cascade2, s.gain, in, out, n);
+    if (path == kNaive) {
+        runBlocks(state, s, frames, [&](const float* in1, const float* in2, float* out1, float* out2, int n) {
+            naiveStereoBlock(s.naive, s.gain, in1, in2, out1, out2, n);
         });
-        state.SetLabel(ombrel::dsp::nameOf(ombrel::dsp::fastestPath()));
         return;
     }
-    const BlockPath forced = path == "Plain" ? BlockPath::Plain : path == "Sse2" ? BlockPath::Sse2 : BlockPath::Avx2;
-    if (!ombrel::dsp::isSupported(forced)) {
-        state.SkipWithError("not supported on this CPU");
-        return;
-    }
-    runBlocks(state, s, frames, [&](const float* const* in, float* const* out, int n) {
-        processBlock(forced, s.cascade1, s.cascade2, s.gain, in, out, n);
-    });
-}
-
-// The definition itself, with no shortcut for silence: what a silent block
-// costs when every sample goes through the filters.
-void silenceThroughTheFilters(benchmark::State& state)
-{
-    Stereo s(false);
-    runBlocks(state, s, static_cast<int>(state.range(0)), [&](const float* const* in, float* const* out, int n) {
-        for (int i = 0; i < n; ++i) {
-            const float y1 = s.cascade1.processSample(in[0][i]);
-            const float y2 = s.cascade2.processSample(in[1][i]);
-            out[0][i] = y1 * s.gain.load(std::memory_order_relaxed);
-            out[1][i] = y2 * s.gain.load(std::memory_order_relaxed);
+    BlockPath forced = ombrel::dsp::fastestPath();
+    if (path != kDispatched) {
+        forced = path == "Plain" ? BlockPath::Plain : path == "Sse2" ? BlockPath::Sse2 : BlockPath::Avx2;
+        if (!ombrel::dsp::isSupported(forced)) {
+            state.SkipWithError("not supported on this CPU");
+            return;
         }
+    }
+    runBlocks(state, s, frames, [&](const float* in1, const float* in2, float* out1, float* out2, int n) {
+        const float* inputs[] = {in1, in2};
+        float* outputs[] = {out1, out2};
+        s.channels.process(forced, s.gain, inputs, outputs, n);
     });
+    state.SetLabel(ombrel::dsp::nameOf(forced));
 }
 
-// Prints the usual table, then the ratios of frames per second.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The core clock, from a chain of dependent integer additions (one cycle
+// each); 0 where there is no such chain to time.
+double measuredGigahertz()
+{
+#if defined(__x86_64__)
+    constexpr long kAdditions = 200'000'000;
+    std::uint64_t x = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < kAdditions; i += 4)
+        asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0" : "+r"(x));
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    return kAdditions / elapsed.count();
+#else
+    return 0.0;
+#endif
+}
+
+// Prints Google Benchmark's table, keeping the frames per second of each
+// benchmark (the median where there are repetitions) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                framesPerSecond_[run.benchmark_name()] = run.counters.at("frames/s");
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nFrames per second against Sound/Plain at the same block length, then the\n"
-                    "cost of a silent block after a sound against a sounding one: dispatched, and\n"
-                    "with every sample through the filters (the plain definition)\n");
-        std::printf("%8s %12s %8s %8s %11s %16s %16s\n", "frames", "Plain fr/s", "Sse2", "Avx2",
-                    kDispatched, "silence/sound", "filtered");
-        for (int n : kBlockLengths) {
-            std::printf("%8d %12s %8s %8s %11s %16s %16s\n", n, cell(at("Sound/Plain", n), 1.0, "%.3g").c_str(),
-                        cell(at("Sound/Sse2", n), at("Sound/Plain", n)).c_str(),
-                        cell(at("Sound/Avx2", n), at("Sound/Plain", n)).c_str(),
-                        cell(at("Sound/Dispatched", n), at("Sound/Plain", n)).c_str(),
-                        cell(at("Sound/Dispatched", n), at("SilenceAfterSound/Dispatched", n), "%.3f").c_str(),
-                        cell(at("Sound/Plain", n), at("SilenceAfterSound/Definition", n)).c_str());
+        for (const Run& run : runs) {
+            if (run.error_occurred || !run.counters.count("frames/s"))
+                continue;
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (single || run.aggregate_name == "median")
+                framesPerSecond_[run.run_name.str()] = run.counters.at("frames/s");
         }
     }
 
-private:
-    double at(const std::string& name, int frames) const
+    void printSummary(double gigahertz) const
     {
-        const auto found = framesPerSecond_.find(name + "/" + std::to_string(frames));
-        return found == framesPerSecond_.end() ? 0.0 : found->second;
+        std::printf("\nMedians of the repetitions, side by side in this run. ns per stereo frame;\n"
+                    "cycles at the measured clock (%.2f GHz); speed as naive time / path time;\n"
+                    "silence after rest as silent time / sounding time, both dispatched.\n\n",
+                    gigahertz);
+        std::printf("| frames | naive ns | module ns | cycles | module | Sse2 | Avx2 | Plain | silent +0 | silent -0 |\n"
+                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (int n : kBlockLengths) {
+            const double naive = nsPerFrame("Sound/Naive", n), module = nsPerFrame("Sound/Dispatched", n);
+            std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", n, number(naive, "%.1f").c_str(),
+                        number(module, "%.2f").c_str(), number(module * gigahertz, "%.1f").c_str(),
+                        ratio(naive, module).c_str(), ratio(naive, nsPerFrame("Sound/Sse2", n)).c_str(),
+                        ratio(naive, nsPerFrame("Sound/Avx2", n)).c_str(),
+                        ratio(naive, nsPerFrame("Sound/Plain", n)).c_str(),
+                        ratio(nsPerFrame("SilencePositive/Dispatched", n), module, "%.3f").c_str(),
+                        ratio(nsPerFrame("SilenceNegative/Dispatched", n), module, "%.3f").c_str());
+        }
+        std::printf("\nLinear fit of the time per block over these lengths, ns per block + ns per frame:\n");
+        for (const char* path : {"Dispatched", "Sse2", "Avx2", "Naive"})
+            printFit(path);
     }
 
-    static std::string cell(double numerator, double denominator, const char* format = "%.2f")
+private:
+    double nsPerFrame(const std::string& name, int frames) const
     {
-        if (numerator <= 0.0 || denominator <= 0.0)
+        const auto found = framesPerSecond_.find(name + "/" + std::to_string(frames));
+        return found == framesPerSecond_.end() || found->second <= 0.0 ? 0.0 : 1e9 / found->second;
+    }
+
+    void printFit(const std::string& path) const
+    {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int frames : kBlockLengths) {
+            const double perFrame = nsPerFrame("Sound/" + path, frames);
+            if (perFrame <= 0.0)
+                return;
+            const double x = frames, y = perFrame * frames;
+            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        std::printf("  %-10s %7.1f ns + %5.2f ns/frame\n", path.c_str(), (sy - slope * sx) / n, slope);
+    }
+
+    static std::string number(double value, const char* format)
+    {
+        if (value <= 0.0)
             return "-";
         char text[32];
-        std::snprintf(text, sizeof text, format, numerator / denominator);
+        std::snprintf(text, sizeof text, format, value);
         return text;
+    }
+
+    static std::string ratio(double numerator, double denominator, const char* format = "%.2f")
+    {
+        return denominator <= 0.0 ? "-" : number(numerator / denominator, format);
     }
 
     std::map<std::string, double> framesPerSecond_;
@@ -153,12 +217,15 @@ private:
 
 void registerAll()
 {
-    for (const char* path : {"Plain", "Sse2", "Avx2", kDispatched})
+    for (const char* path : {kNaive, "Plain", "Sse2", "Avx2", kDispatched})
         for (int n : kBlockLengths)
-            benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, true)->Arg(n);
+            benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, Material::Noise)
+                ->Arg(n);
     for (int n : kBlockLengths) {
-        benchmark::RegisterBenchmark("SilenceAfterSound/Dispatched", blockOnPath, kDispatched, false)->Arg(n);
-        benchmark::RegisterBenchmark("SilenceAfterSound/Definition", silenceThroughTheFilters)->Arg(n);
+        benchmark::RegisterBenchmark("SilencePositive/Dispatched", blockOnPath, kDispatched, Material::PositiveZeros)
+            ->Arg(n);
+        benchmark::RegisterBenchmark("SilenceNegative/Dispatched", blockOnPath, kDispatched, Material::NegativeZeros)
+            ->Arg(n);
     }
 }
 
@@ -166,13 +233,23 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Repetitions in random order, so that every benchmark sees the same load
+    // from the rest of the machine; arguments given later override these.
+    std::vector<char*> args = {argv[0]};
+    std::string defaults[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_display_aggregates_only=true", "--benchmark_min_time=0.05"};
+    for (std::string& d : defaults)
+        args.push_back(d.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     registerAll();
-    RatioReporter reporter;
+    const double before = measuredGigahertz();
+    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printSummary((before + measuredGigahertz()) / 2);
     benchmark::Shutdown();
     return 0;
 }

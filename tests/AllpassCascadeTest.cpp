@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
+#include "SignalFixtures.h"
 #include "dsp/AllpassCascade.h"
 
 using ombrel::dsp::AllpassCascade;
@@ -129,13 +131,38 @@ TEST(AllpassCascade, Steady200HzSineLeavesInPhase)
     EXPECT_LT(worst, 1e-5);
 }
 
-TEST(AllpassCascade, NanPoisonsThatCascadeOnlyAndForever)
+TEST(AllpassCascade, ANonFiniteSampleComesOutAsItIsAndTheCascadeThenStartsAgainFromRest)
 {
-    AllpassCascade poisoned, clean, witness;
-    poisoned.processSample(std::nan(""));
-    for (int i = 0; i < 100; ++i) {
-        const double x = 0.01 * i;
-        EXPECT_TRUE(std::isnan(poisoned.processSample(x)));
-        EXPECT_EQ(clean.processSample(x), witness.processSample(x));
+    const std::vector<float> sound = ombrel::test::testSignal(300, 3), after = ombrel::test::testSignal(3000, 4);
+    for (std::uint32_t bad : ombrel::test::kNonFiniteBits) {
+        AllpassCascade hit;
+        for (float x : sound)
+            hit.processSample(x);
+        const float y = hit.processSample(ombrel::test::floatOf(bad));
+        EXPECT_EQ(ombrel::test::bitsOf(y), ombrel::test::nonFiniteOutputBits(bad, 1.0f)) << std::hex << bad;
+        EXPECT_FALSE(hit.hasFiniteState());
+        AllpassCascade fresh;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_EQ(ombrel::test::bitsOf(hit.processSample(after[i])),
+                      ombrel::test::bitsOf(fresh.processSample(after[i])))
+                << std::hex << bad << std::dec << ", sample " << i;
+        EXPECT_EQ(hit.state(), fresh.state());
     }
+}
+
+TEST(AllpassCascade, AnyNonFiniteStateValueRestartsTheCascadeBeforeItFilters)
+{
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
+    for (int position = 0; position < 16; ++position)
+        for (double value : values) {
+            AllpassCascade cascade;
+            for (int i = 0; i < 50; ++i)
+                cascade.processSample(0.1 * i);
+            cascade.state()[position] = value;
+            AllpassCascade fresh;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(cascade.processSample(0.5)),
+                      std::bit_cast<std::uint32_t>(fresh.processSample(0.5)))
+                << "position " << position << ", " << value;
+            EXPECT_EQ(cascade.state(), fresh.state()) << "position " << position;
+        }
 }

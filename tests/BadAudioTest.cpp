@@ -22,6 +22,7 @@ using ombrel::dsp::AllpassCascade;
 using ombrel::vst2::AllpassEffect;
 using ombrel::test::TestHost;
 using ombrel::test::bitsOf;
+using ombrel::test::nonFiniteOutputBits;
 using ombrel::test::testSignal;
 
 namespace {
@@ -31,19 +32,18 @@ using Limits = std::numeric_limits<float>;
 constexpr float kGain = 1.5f;  // above unity, so the largest floats overflow
 constexpr std::size_t kFrames = 3000, kStart = 1000;
 
-// The plain definition of one channel: the cascade's float result times the gain.
-std::vector<float> defined(const std::vector<float>& in)
+// One channel as a host may expect it: a fresh cascade after every
+// non-finite sample, its float result times the gain.
+std::vector<float> restartingAfterEachNonFinite(const std::vector<float>& in)
 {
     AllpassCascade cascade;
     std::vector<float> out(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i)
+    for (std::size_t i = 0; i < in.size(); ++i) {
         out[i] = cascade.processSample(in[i]) * kGain;
+        if (!std::isfinite(in[i]))
+            cascade = AllpassCascade();
+    }
     return out;
-}
-
-bool sameSample(float a, float b)
-{
-    return std::isnan(a) ? std::isnan(b) : bitsOf(a) == bitsOf(b);
 }
 
 struct BadValue {
@@ -53,11 +53,12 @@ struct BadValue {
 
 }  // namespace
 
-TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndGiveTheDefinedOutput)
+TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndCostOnlyTheirOwnFrames)
 {
     const std::vector<BadValue> values = {
         {"NaN", {Limits::quiet_NaN()}},
         {"-NaN", {-Limits::quiet_NaN()}},
+        {"signalling NaN", {Limits::signaling_NaN()}},
         {"+inf", {Limits::infinity()}},
         {"-inf", {-Limits::infinity()}},
         {"smallest subnormal", {Limits::denorm_min()}},
@@ -69,7 +70,8 @@ TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndGiveTheDefinedOut
                          Limits::quiet_NaN(), Limits::lowest()}},
     };
     const std::vector<float> clean[] = {testSignal(kFrames, 21), testSignal(kFrames, 22)};
-    const std::vector<float> cleanOut[] = {defined(clean[0]), defined(clean[1])};
+    const std::vector<float> cleanOut[] = {restartingAfterEachNonFinite(clean[0]),
+                                          restartingAfterEachNonFinite(clean[1])};
     const unsigned hostModes[] = {0x1F80, 0x1F80 | 0x8000 | 0x0040};  // default; FTZ and DAZ
 
     for (const BadValue& value : values)
@@ -82,7 +84,7 @@ TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndGiveTheDefinedOut
                     std::vector<float> in[] = {clean[0], clean[1]};
                     for (std::size_t i = 0; i < run; ++i)
                         in[channel][kStart + i] = value.cycle[i % value.cycle.size()];
-                    const std::vector<float> expected = defined(in[channel]);
+                    const std::vector<float> expected = restartingAfterEachNonFinite(in[channel]);
 
                     AllpassEffect effect(TestHost::callback);
                     AEffect* e = effect.getAeffect();
@@ -107,20 +109,21 @@ TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndGiveTheDefinedOut
                     const std::vector<float>& other = out[1 - channel];
                     for (std::size_t i = 0; i < kFrames; ++i) {
                         ASSERT_EQ(bitsOf(other[i]), bitsOf(cleanOut[1 - channel][i])) << i;
-                        ASSERT_TRUE(sameSample(hit[i], expected[i])) << i << ": " << hit[i];
+                        ASSERT_EQ(bitsOf(hit[i]), bitsOf(expected[i])) << i << ": " << hit[i];
                     }
                     for (std::size_t i = 0; i < kStart; ++i)
                         ASSERT_EQ(bitsOf(hit[i]), bitsOf(cleanOut[channel][i])) << i;
 
                     const float first = in[channel][kStart];
                     if (std::isnan(first) || std::isinf(first)) {
-                        // A non-finite sample: an infinity passes once with its
-                        // sign, and NaN holds the channel from then on.
-                        if (std::isinf(first)) {
-                            EXPECT_EQ(hit[kStart], first);
+                        // Each non-finite sample comes out as it went in, and
+                        // the channel is finite again from the next sample on.
+                        for (std::size_t i = kStart; i < kFrames; ++i) {
+                            if (std::isfinite(in[channel][i]))
+                                ASSERT_TRUE(std::isfinite(hit[i])) << i;
+                            else
+                                ASSERT_EQ(bitsOf(hit[i]), nonFiniteOutputBits(bitsOf(in[channel][i]), kGain)) << i;
                         }
-                        for (std::size_t i = kStart + 1; i < kFrames; ++i)
-                            ASSERT_TRUE(std::isnan(hit[i])) << i;
                     } else if (std::fabs(first) == Limits::max()) {
                         // Overflow gives infinities (their signs are checked with
                         // the definition above), never NaN, and the channel comes

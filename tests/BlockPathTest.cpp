@@ -16,6 +16,7 @@
 #include "dsp/StereoBlock.h"
 
 #include "HostFloatingPointMode.h"
+#include "SignalFixtures.h"
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::BlockPath;
@@ -44,8 +45,8 @@ private:
 
 // Stereo material in segments of random kind and length: noise from the
 // tiniest to loud, tones, sparse impulses, float subnormals, values near the
-// float limit, runs of -0.0, silence in one channel, and silences long enough
-// for both cascades to come to rest.
+// float limit, runs of -0.0, sparse NaNs and infinities, silence in one
+// channel, and silences long enough for both cascades to come to rest.
 class Material {
 public:
     explicit Material(unsigned seed) : random_(seed) {}
@@ -63,14 +64,14 @@ public:
     }
 
 private:
-    enum class Kind { Noise, Tone, Impulses, Subnormals, Huge, NegativeZeros, OneChannelSilent, Silence };
+    enum class Kind { Noise, Tone, Impulses, Subnormals, Huge, NegativeZeros, NonFinite, OneChannelSilent, Silence };
 
     void startSegment()
     {
         static constexpr Kind kinds[] = {Kind::Noise,      Kind::Noise,         Kind::Noise,
                                          Kind::Tone,       Kind::Impulses,      Kind::Subnormals,
-                                         Kind::Huge,       Kind::NegativeZeros, Kind::OneChannelSilent,
-                                         Kind::Silence};
+                                         Kind::Huge,       Kind::NegativeZeros, Kind::NonFinite,
+                                         Kind::OneChannelSilent, Kind::Silence};
         kind_ = kinds[std::uniform_int_distribution<int>(0, std::size(kinds) - 1)(random_)];
         const bool longSilence = kind_ == Kind::Silence || kind_ == Kind::OneChannelSilent;
         left_ = longSilence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
@@ -97,6 +98,10 @@ private:
             return unit(random_) * std::numeric_limits<float>::max();
         case Kind::NegativeZeros:
             return -0.0f;
+        case Kind::NonFinite:
+            if (random_() % 300 == 0)
+                return ombrel::test::floatOf(ombrel::test::kNonFiniteBits[random_() % std::size(ombrel::test::kNonFiniteBits)]);
+            return unit(random_);
         case Kind::Silence:
             return 0.0f;
         }
@@ -203,6 +208,7 @@ struct Coverage {
     long frames = 0;
     long restingBlocks = 0;            // blocks met with both channels silent and at rest
     long oneChannelRestingBlocks = 0;  // and with one of them
+    long nonFiniteSamples = 0;
     bool finiteAtEnd = false;          // neither channel has turned to NaN for good
 };
 
@@ -269,6 +275,8 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
             }
         }
         coverage.frames += count;
+        coverage.nonFiniteSamples += std::count_if(ch1.begin(), ch1.end(), [](float x) { return !std::isfinite(x); }) +
+                                     std::count_if(ch2.begin(), ch2.end(), [](float x) { return !std::isfinite(x); });
     }
     coverage.finiteAtEnd = std::all_of(definition.cascade1.state().begin(), definition.cascade1.state().end(),
                                        [](double s) { return std::isfinite(s); }) &&
@@ -301,44 +309,65 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
     EXPECT_TRUE(coverage.finiteAtEnd);
     EXPECT_GT(coverage.restingBlocks, 500) << "too little silence";
     EXPECT_GT(coverage.oneChannelRestingBlocks, 500) << "too little silence in one channel";
+    EXPECT_GT(coverage.nonFiniteSamples, 1000) << "too few NaNs and infinities";
     std::cout << "[ coverage ] " << coverage.restingBlocks << " blocks with both channels at rest, "
-              << coverage.oneChannelRestingBlocks << " with one\n";
+              << coverage.oneChannelRestingBlocks << " with one, " << coverage.nonFiniteSamples
+              << " non-finite samples\n";
 }
 
-TEST(BlockPaths, NonFiniteInputGivesTheDefinitionsBitsAndStaysInItsChannelThroughLaterSilence)
+TEST(BlockPaths, NonFiniteSamplesCostOnlyTheirOwnFramesWithTheSameBitsOnEveryPath)
 {
-    const float inf = std::numeric_limits<float>::infinity();
-    for (float bad : {std::nanf(""), -std::nanf("0x123"), inf, -inf}) {
-        for (int channel = 0; channel < 2; ++channel) {
-            std::vector<float> in[2], want[2];
-            Material material(7);
-            in[0].resize(3000);
-            in[1].resize(3000);
-            material.next(in[0].data(), in[1].data(), 3000);
-            in[channel][100] = bad;
-            // Then silence, which a NaN state takes the same way every time.
-            std::fill(in[channel].begin() + 1000, in[channel].end(), 0.0f);
-
-            AllpassCascade plain[2];
+    // Sound with NaNs and infinities of every kind in either channel or both,
+    // alone and in runs, then silence long enough for both cascades to rest.
+    constexpr int kSound = 3000, kFrames = kSound + 100000;
+    std::vector<float> in[2] = {std::vector<float>(kFrames, 0.0f), std::vector<float>(kFrames, 0.0f)};
+    Material material(7);
+    material.next(in[0].data(), in[1].data(), kSound);
+    const struct {
+        int channel;  // 2: both
+        int frame, run;
+    } bad[] = {{0, 0, 1}, {1, 36, 1}, {2, 37, 2}, {0, 100, 5}, {1, 500, 40}, {2, 1000, 1}, {0, 2999, 1}};
+    std::size_t pick = 0;
+    for (const auto& b : bad)
+        for (int i = b.frame; i < b.frame + b.run; ++i)
             for (int c = 0; c < 2; ++c)
-                for (float x : in[c])
-                    want[c].push_back(plain[c].processSample(x) * 0.5f);
-            ASSERT_TRUE(std::isnan(want[channel].back()));
+                if (b.channel == c || b.channel == 2)
+                    in[c][i] = ombrel::test::floatOf(ombrel::test::kNonFiniteBits[pick++ % std::size(ombrel::test::kNonFiniteBits)]);
 
-            for (BlockPath path : supportedPaths()) {
-                AllpassCascade c1, c2;
-                const std::atomic<float> gain{0.5f};
-                std::vector<float> out[2] = {std::vector<float>(3000), std::vector<float>(3000)};
-                for (int start = 0; start < 3000; start += 37) {
-                    const float* inputs[] = {in[0].data() + start, in[1].data() + start};
-                    float* outputs[] = {out[0].data() + start, out[1].data() + start};
-                    processBlock(path, c1, c2, gain, inputs, outputs, std::min(37, 3000 - start));
-                }
-                for (int c = 0; c < 2; ++c)
-                    ASSERT_TRUE(std::equal(want[c].begin(), want[c].end(), out[c].begin(), sameFloatBits))
-                        << nameOf(path) << ", " << bad << " in channel " << channel + 1
-                        << ", channel " << c + 1 << " differs";
+    constexpr float kGain = -0.75f;
+    std::vector<float> want[2];
+    AllpassCascade plain[2];
+    for (int c = 0; c < 2; ++c) {
+        for (float x : in[c]) {
+            const float y = plain[c].processSample(x) * kGain;
+            if (!std::isfinite(x)) {
+                ASSERT_EQ(ombrel::test::bitsOf(y), ombrel::test::nonFiniteOutputBits(ombrel::test::bitsOf(x), kGain));
             }
+            want[c].push_back(y);
         }
+        EXPECT_TRUE(restingOutput(plain[c])) << "channel " << c + 1 << " has not come to rest";
     }
+
+    const std::vector<int> splits[] = {{37}, {1}, {2999, 1, 2, 64, 1000}};
+    for (BlockPath path : supportedPaths())
+        for (const std::vector<int>& split : splits) {
+            AllpassCascade c1, c2;
+            const std::atomic<float> gain{kGain};
+            std::vector<float> out[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+            const HostileFloatingPointMode hostMode;
+            for (int start = 0, b = 0; start < kFrames; start += split[b++ % split.size()]) {
+                const float* inputs[] = {in[0].data() + start, in[1].data() + start};
+                float* outputs[] = {out[0].data() + start, out[1].data() + start};
+                processBlock(path, c1, c2, gain, inputs, outputs,
+                             std::min<int>(split[b % split.size()], kFrames - start));
+            }
+            for (int c = 0; c < 2; ++c) {
+                const auto mismatch = std::mismatch(want[c].begin(), want[c].end(), out[c].begin(), sameFloatBits);
+                ASSERT_TRUE(mismatch.first == want[c].end())
+                    << nameOf(path) << ", blocks of " << split[0] << "...: channel " << c + 1 << " differs at frame "
+                    << (mismatch.first - want[c].begin());
+            }
+            EXPECT_TRUE(sameBits(c1.state(), plain[0].state()) && sameBits(c2.state(), plain[1].state()))
+                << nameOf(path);
+        }
 }

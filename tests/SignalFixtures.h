@@ -26,5 +26,22 @@ inline std::vector<float> testSignal(std::size_t frames, unsigned seed)
 }
 
 inline std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
+inline float floatOf(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// The non-finite samples a host may pass: the quiet NaNs processors make (the
+// default NaN of aarch64, then of x86), a signalling NaN with a payload, and
+// both infinities.
+inline constexpr std::uint32_t kNonFiniteBits[] = {0x7FC00000, 0xFFC00000, 0x7F812345, 0x7F800000, 0xFF800000};
+
+// What comes out for a non-finite input sample times a gain that is finite
+// and not zero: the NaN quieted with its payload kept, or the infinity with
+// the gain's sign applied.
+inline std::uint32_t nonFiniteOutputBits(std::uint32_t inputBits, float gain)
+{
+    const bool nan = (inputBits & 0x007FFFFF) != 0;
+    if (nan)
+        return inputBits | 0x00400000;
+    return gain < 0 ? inputBits ^ 0x80000000 : inputBits;
+}
 
 }  // namespace ombrel::test

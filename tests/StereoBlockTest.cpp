@@ -160,21 +160,28 @@ TEST(StereoBlock, ZeroGainGivesSignedZerosWhileTheCascadesRunOn)
     }
 }
 
-TEST(StereoBlock, NonFiniteInputStaysInItsChannel)
+TEST(StereoBlock, ANonFiniteSampleCostsOnlyItsOwnFrameInItsOwnChannel)
 {
-    const StereoStream in(3000);
+    StereoStream in(3000);
+    std::vector<float> cleanLeft, cleanRight;
+    referenceRun(in, 1.0f, cleanLeft, cleanRight);
+    in.left[100] = std::nanf("");
     std::vector<float> refLeft, refRight;
     referenceRun(in, 1.0f, refLeft, refRight);
+    // From frame 101 on, channel 1 is a fresh cascade fed the rest of the input.
+    AllpassCascade fresh;
+    for (std::size_t i = 101; i < in.left.size(); ++i)
+        ASSERT_EQ(bitsOf(refLeft[i]), bitsOf(fresh.processSample(in.left[i]))) << i;
+
     std::vector<float> left = in.left, right = in.right;
-    left[100] = std::nanf("");
     AllpassCascade c1, c2;
     std::atomic<float> gain{1.0f};
     const float* inputs[] = {left.data(), right.data()};
     float* outputs[] = {left.data(), right.data()};
     processBlock(c1, c2, gain, inputs, outputs, static_cast<int>(left.size()));
-    for (std::size_t i = 100; i < left.size(); ++i)
-        ASSERT_TRUE(std::isnan(left[i])) << i;
-    expectSameBits(right, refRight);
+    EXPECT_TRUE(std::isnan(left[100]));
+    expectSameBits(left, refLeft);
+    expectSameBits(right, cleanRight);
 }
 
 TEST(StereoBlock, OverflowingProductBecomesAnInfinityOfTheSameSign)

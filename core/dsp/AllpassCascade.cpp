@@ -1,9 +1,30 @@
 #include "dsp/AllpassCascade.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace ombrel::dsp {
+
+bool AllpassCascade::hasFiniteState() const
+{
+    // A double is not finite when its exponent is all ones; adding one to the
+    // exponent field then carries into the sign bit.
+    constexpr std::uint64_t exponent = 0x7FF0000000000000, one = 0x0010000000000000;
+    std::uint64_t carries = 0;
+    for (double s : state_)
+        carries |= (std::bit_cast<std::uint64_t>(s) & exponent) + one;
+    return (carries >> 63) == 0;
+}
+
+void AllpassCascade::restartIfNotFinite()
+{
+    if (!hasFiniteState())
+        state_ = {};
+}
 
 float AllpassCascade::processSample(double x)
 {
+    restartIfNotFinite();
     double v = x * K;
     for (int k = 0; k < kSections; ++k) {
         const double p = state_[2 * k];

@@ -8,6 +8,11 @@ namespace ombrel::dsp {
 // second-order sections in direct form II, computed in double precision.
 // The magnitude response is flat; only the phase turns (eight full turns
 // from 0 Hz to Nyquist).
+//
+// Finite input keeps the state finite. A NaN or infinite input sample gives a
+// non-finite output and leaves the state non-finite; before the next sample
+// the cascade then starts again from all-zero state, so one bad sample from
+// the host costs that sample and the channel carries on as a fresh cascade.
 class AllpassCascade {
 public:
     static constexpr int kSections = 8;
@@ -25,6 +30,11 @@ public:
     using State = std::array<double, 2 * kSections>;
 
     float processSample(double x);
+
+    bool hasFiniteState() const;
+    // Back to all-zero state if any state value is NaN or infinite; what
+    // processSample does before it filters.
+    void restartIfNotFinite();
 
     const State& state() const { return state_; }
     // For the block routines that run this same arithmetic on several samples

@@ -50,6 +50,43 @@ bool restsAtPositiveZero(const std::optional<float>& y)
     return y && std::bit_cast<std::uint32_t>(*y) == 0;
 }
 
+// The number of frames before the first one with a NaN or an infinity in
+// either channel; `frames` if there is none.
+std::int32_t finiteFrames(const float* in1, const float* in2, std::int32_t frames)
+{
+    constexpr std::uint32_t exponent = 0x7F800000;
+    for (std::int32_t i = 0; i < frames; ++i)
+        if ((std::bit_cast<std::uint32_t>(in1[i]) & exponent) == exponent ||
+            (std::bit_cast<std::uint32_t>(in2[i]) & exponent) == exponent)
+            return i;
+    return frames;
+}
+
+// A stretch of frames whose only non-finite samples, if any, are in its
+// last frame.
+void processStretch(BlockPath path, const StereoFrames& run)
+{
+    const RestingChannels resting = findRestingChannels(run);
+    if (resting.y1 && resting.y2) {
+        writeRestingBlock(run, *resting.y1, *resting.y2);
+        return;
+    }
+    // A silent channel resting at output +0.0 gives exactly what a fresh
+    // cascade gives for +0.0 input, and a fresh cascade stays all zero, so it
+    // is filtered in place of the rested one: the same bits, without the
+    // subnormal arithmetic that is slow on many CPUs.
+    AllpassCascade fresh;
+    const StereoFrames filtered{restsAtPositiveZero(resting.y1) ? fresh : run.cascade1,
+                                restsAtPositiveZero(resting.y2) ? fresh : run.cascade2,
+                                run.gain,
+                                run.in1,
+                                run.in2,
+                                run.out1,
+                                run.out2,
+                                run.frames};
+    frameLoopFor(path)(filtered);
+}
+
 }  // namespace
 
 void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& cascade2,
@@ -63,28 +100,22 @@ void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& casc
     // Everything that does arithmetic is out of line, after the mode switch.
     const DefaultFloatingPointMode ieeeMode;
     if (writesAhead(run)) {
-        runPlainFrames(run);
+        runPlainFrames(run);  // processSample restarts a non-finite cascade itself
         return;
     }
-    const RestingChannels resting = findRestingChannels(run);
-    if (resting.y1 && resting.y2) {
-        writeRestingBlock(run, *resting.y1, *resting.y2);
-        return;
+    // The frame loops filter without looking at the state, so the block is
+    // cut after every frame with a NaN or an infinity, and a cascade left
+    // non-finite starts again from zero before the next frame.
+    for (std::int32_t start = 0; start < sampleFrames;) {
+        cascade1.restartIfNotFinite();
+        cascade2.restartIfNotFinite();
+        const std::int32_t left = sampleFrames - start;
+        const std::int32_t finite = finiteFrames(run.in1 + start, run.in2 + start, left);
+        const std::int32_t length = finite < left ? finite + 1 : left;
+        processStretch(path, {cascade1, cascade2, gain, run.in1 + start, run.in2 + start,
+                              run.out1 + start, run.out2 + start, length});
+        start += length;
     }
-    // A silent channel resting at output +0.0 gives exactly what a fresh
-    // cascade gives for +0.0 input, and a fresh cascade stays all zero, so it
-    // is filtered in place of the rested one: the same bits, without the
-    // subnormal arithmetic that is slow on many CPUs.
-    AllpassCascade fresh;
-    const StereoFrames filtered{restsAtPositiveZero(resting.y1) ? fresh : cascade1,
-                                restsAtPositiveZero(resting.y2) ? fresh : cascade2,
-                                gain,
-                                run.in1,
-                                run.in2,
-                                run.out1,
-                                run.out2,
-                                sampleFrames};
-    frameLoopFor(path)(filtered);
 }
 
 void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
