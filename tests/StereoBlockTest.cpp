@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#if defined(__linux__) && defined(__x86_64__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define OMBREL_SPARSE_MEMORY 1
+#endif
 
 #include "HostFloatingPointMode.h"
 #include "SignalFixtures.h"
@@ -243,3 +252,100 @@ TEST(StereoBlock, SilenceAfterSoundEndsAtTheSubnormalFixedPointEvenUnderFlushToZ
     for (float y : out1)
         ASSERT_EQ(bitsOf(y), 0u);  // +0.0
 }
+
+#if defined(OMBREL_SPARSE_MEMORY)
+
+namespace {
+
+// A channel buffer of `frames` floats that costs almost no memory: all but
+// its last kTail floats are one small shared piece of memory mapped over and
+// over, the tail is memory of its own, and an inaccessible page lies on
+// either side. Writes anywhere but the tail land in the shared piece.
+class SparseChannel {
+public:
+    static constexpr std::size_t kPiece = 1 << 20, kTail = 1 << 14, kPage = 4096;
+
+    SparseChannel(int piece, std::int64_t frames)
+    {
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
+        const std::size_t tailBytes = sizeof(float) * kTail;
+        size_ = (bytes + tailBytes + 2 * kPage + kPiece) & ~(kPiece - 1);
+        reserved_ = static_cast<char*>(mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        if (reserved_ == MAP_FAILED)
+            return;
+        char* const end = reserved_ + size_ - kPage;  // the guard page after the buffer
+        char* const tail = end - tailBytes;
+        data_ = reinterpret_cast<float*>(end - bytes);
+        char* at = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(data_) & ~(kPage - 1));
+        for (; at < tail; at += kPiece) {
+            const std::size_t length = std::min<std::size_t>(kPiece, tail - at);
+            if (mmap(at, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, piece, 0) == MAP_FAILED)
+                return;
+        }
+        if (mmap(tail, tailBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            return;
+        ok_ = true;
+    }
+    ~SparseChannel()
+    {
+        if (reserved_ != MAP_FAILED)
+            munmap(reserved_, size_);
+    }
+
+    bool ok() const { return ok_; }
+    float* data() const { return data_; }
+
+private:
+    std::size_t size_ = 0;
+    char* reserved_ = static_cast<char*>(MAP_FAILED);
+    float* data_ = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(StereoBlock, TheLargestFrameCountStaysWithinItsBuffersAndEndsWithTheRightBits)
+{
+    constexpr std::int64_t kFrames = INT32_MAX;
+    const int piece = memfd_create("silence", 0);
+    ASSERT_GE(piece, 0);
+    ASSERT_EQ(ftruncate(piece, SparseChannel::kPiece), 0);
+    SparseChannel left(piece, kFrames), right(piece, kFrames);
+    ASSERT_TRUE(left.ok() && right.ok()) << "cannot map the sparse buffers";
+
+    // Silence, then sound and a NaN in the very last frames.
+    constexpr std::int64_t kTail = SparseChannel::kTail, kTailStart = kFrames - kTail;
+    const StereoStream sound(300);
+    std::vector<float> tail[2] = {std::vector<float>(kTail, 0.0f), std::vector<float>(kTail, 0.0f)};
+    std::copy(sound.left.begin(), sound.left.end(), tail[0].end() - 300);
+    std::copy(sound.right.begin(), sound.right.end(), tail[1].end() - 300);
+    tail[1].back() = std::nanf("");
+    std::copy(tail[0].begin(), tail[0].end(), left.data() + kTailStart);
+    std::copy(tail[1].begin(), tail[1].end(), right.data() + kTailStart);
+
+    AllpassCascade c1, c2;
+    std::atomic<float> gain{1.0f};
+    const float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {left.data(), right.data()};
+    processBlock(c1, c2, gain, inputs, outputs, static_cast<std::int32_t>(kFrames));
+
+    // Every frame before the tail wrote +0.0 into the shared piece.
+    const auto* written = static_cast<const std::uint32_t*>(mmap(nullptr, SparseChannel::kPiece, PROT_READ, MAP_SHARED, piece, 0));
+    ASSERT_NE(written, MAP_FAILED);
+    EXPECT_TRUE(std::all_of(written, written + SparseChannel::kPiece / 4, [](std::uint32_t bits) { return bits == 0; }));
+    munmap(const_cast<std::uint32_t*>(written), SparseChannel::kPiece);
+    close(piece);
+
+    AllpassCascade fresh[2];
+    for (int c = 0; c < 2; ++c) {
+        const float* out = (c ? right : left).data() + kTailStart;
+        for (std::int64_t i = 0; i < kTail; ++i)
+            ASSERT_EQ(bitsOf(out[i]), bitsOf(fresh[c].processSample(tail[c][i]))) << "channel " << c + 1 << ", tail frame " << i;
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(c1.state()[i]), std::bit_cast<std::uint64_t>(fresh[0].state()[i]));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(c2.state()[i]), std::bit_cast<std::uint64_t>(fresh[1].state()[i]));
+    }
+}
+
+#endif

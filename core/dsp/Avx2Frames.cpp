@@ -49,8 +49,8 @@ struct Wavefront {
 }
 
 template <bool kEdge>
-[[OMBREL_AVX2]] inline void step(Wavefront& f, __m128d scaledInput, std::int32_t j,
-                                 std::int32_t frames)
+[[OMBREL_AVX2]] inline void step(Wavefront& f, __m128d scaledInput, std::int64_t j,
+                                 std::int64_t frames)
 {
     const __m256d v0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(scaledInput),
                                             _mm256_castpd256_pd128(f.y[3]), 1);
@@ -70,14 +70,14 @@ template <bool kEdge>
     }
 }
 
-[[OMBREL_AVX2]] inline __m128d scaledInput(const float* in1, const float* in2, std::int32_t i)
+[[OMBREL_AVX2]] inline __m128d scaledInput(const float* in1, const float* in2, std::int64_t i)
 {
     const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + i), _mm_load_ss(in2 + i));
     return _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
 }
 
 [[OMBREL_AVX2]] inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain,
-                        std::int32_t i, __m256d y)
+                        std::int64_t i, __m256d y)
 {
     const __m128 narrowed = _mm_cvtpd_ps(_mm256_extractf128_pd(y, 1));  // section 7
     const float y1 = _mm_cvtss_f32(narrowed);
@@ -97,7 +97,7 @@ template <bool kEdge>
     float* const out1 = run.out1;
     float* const out2 = run.out2;
     const std::atomic<float>& gain = run.gain;
-    const std::int32_t frames = run.frames;
+    const std::int64_t frames = run.frames;
 
     Wavefront f;
     for (int r = 0; r < kRegisters; ++r) {
@@ -107,7 +107,7 @@ template <bool kEdge>
         f.y[r] = _mm256_setzero_pd();
     }
 
-    std::int32_t j = 0;
+    std::int64_t j = 0;
     for (; j < kDepth; ++j)
         step<true>(f, j < frames ? scaledInput(in1, in2, j) : _mm_setzero_pd(), j, frames);
     for (; j < frames; ++j) {

@@ -23,7 +23,7 @@ struct StereoFrames {
     const float* in2;
     float* out1;
     float* out2;
-    std::int32_t frames;
+    std::int64_t frames;
 };
 
 // The frame loops behind processBlock. Each one gives exactly the bits of

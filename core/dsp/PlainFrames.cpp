@@ -13,7 +13,7 @@ namespace ombrel::dsp {
     const float* const in2 = run.in2;
     float* const out1 = run.out1;
     float* const out2 = run.out2;
-    for (std::int32_t i = 0, frames = run.frames; i < frames; ++i) {
+    for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
         const float x1 = in1[i];
         const float x2 = in2[i];
         const float y1 = cascade1.processSample(x1);

@@ -11,13 +11,13 @@ namespace {
 
 // -0.0 is not taken for silence here: it is not what a rested state was
 // tested against.
-bool allPositiveZero(const float* x, std::int32_t frames)
+bool allPositiveZero(const float* x, std::int64_t frames)
 {
-    constexpr std::int32_t kChunk = 64;  // a sounding block is given up on at once
-    for (std::int32_t start = 0; start < frames; start += kChunk) {
-        const std::int32_t end = std::min(frames, start + kChunk);
+    constexpr std::int64_t kChunk = 64;  // a sounding block is given up on at once
+    for (std::int64_t start = 0; start < frames; start += kChunk) {
+        const std::int64_t end = std::min(frames, start + kChunk);
         std::uint32_t bits = 0;
-        for (std::int32_t i = start; i < end; ++i)
+        for (std::int64_t i = start; i < end; ++i)
             bits |= std::bit_cast<std::uint32_t>(x[i]);
         if (bits != 0)
             return false;
@@ -58,7 +58,7 @@ bool sameState(const AllpassCascade& a, const AllpassCascade& b)
     float* const out1 = run.out1;
     float* const out2 = run.out2;
     const std::atomic<float>& gain = run.gain;
-    for (std::int32_t i = 0, frames = run.frames; i < frames; ++i) {
+    for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
         out1[i] = y1 * gain.load(std::memory_order_relaxed);
         out2[i] = y2 * gain.load(std::memory_order_relaxed);
     }

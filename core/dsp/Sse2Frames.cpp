@@ -36,7 +36,7 @@ inline __m128d section(__m128d v, __m128d p, __m128d q, __m128d& w)
 }
 
 template <bool kEdge>
-inline void step(Wavefront& f, __m128d scaledInput, std::int32_t j, std::int32_t frames)
+inline void step(Wavefront& f, __m128d scaledInput, std::int64_t j, std::int64_t frames)
 {
     // From the last section down, so that y[k - 1] is still the previous step's.
     for (int k = kSections - 1; k >= 0; --k) {
@@ -50,14 +50,14 @@ inline void step(Wavefront& f, __m128d scaledInput, std::int32_t j, std::int32_t
     }
 }
 
-inline __m128d scaledInput(const float* in1, const float* in2, std::int32_t i)
+inline __m128d scaledInput(const float* in1, const float* in2, std::int64_t i)
 {
     const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + i), _mm_load_ss(in2 + i));
     return _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
 }
 
 inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain,
-                        std::int32_t i, __m128d y)
+                        std::int64_t i, __m128d y)
 {
     const __m128 narrowed = _mm_cvtpd_ps(y);
     const float y1 = _mm_cvtss_f32(narrowed);
@@ -77,7 +77,7 @@ inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain
     float* const out1 = run.out1;
     float* const out2 = run.out2;
     const std::atomic<float>& gain = run.gain;
-    const std::int32_t frames = run.frames;
+    const std::int64_t frames = run.frames;
 
     Wavefront f;
     for (int k = 0; k < kSections; ++k) {
@@ -86,7 +86,7 @@ inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain
         f.y[k] = _mm_setzero_pd();
     }
 
-    std::int32_t j = 0;
+    std::int64_t j = 0;
     for (; j < kDepth; ++j)
         step<true>(f, j < frames ? scaledInput(in1, in2, j) : _mm_setzero_pd(), j, frames);
     for (; j < frames; ++j) {

@@ -1,5 +1,6 @@
 #include "dsp/StereoBlock.h"
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -30,7 +31,7 @@ FrameLoop frameLoopFor(BlockPath path)
 // the plain loop reads them: `out` starts inside `in`, past its start. The
 // faster paths read ahead of what they write, so such a block runs the plain
 // loop. The very same buffer and buffers that do not overlap are fine.
-bool writesAhead(const float* out, const float* in, std::int32_t frames)
+bool writesAhead(const float* out, const float* in, std::int64_t frames)
 {
     const auto o = reinterpret_cast<std::uintptr_t>(out);
     const auto i = reinterpret_cast<std::uintptr_t>(in);
@@ -52,15 +53,17 @@ bool restsAtPositiveZero(const std::optional<float>& y)
 
 // The number of frames before the first one with a NaN or an infinity in
 // either channel; `frames` if there is none.
-std::int32_t finiteFrames(const float* in1, const float* in2, std::int32_t frames)
+std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frames)
 {
     constexpr std::uint32_t exponent = 0x7F800000;
-    for (std::int32_t i = 0; i < frames; ++i)
+    for (std::int64_t i = 0; i < frames; ++i)
         if ((std::bit_cast<std::uint32_t>(in1[i]) & exponent) == exponent ||
             (std::bit_cast<std::uint32_t>(in2[i]) & exponent) == exponent)
             return i;
     return frames;
 }
+
+constexpr std::int64_t kChunkFrames = 8192;
 
 // A stretch of frames whose only non-finite samples, if any, are in its
 // last frame.
@@ -105,16 +108,22 @@ void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& casc
     }
     // The frame loops filter without looking at the state, so the block is
     // cut after every frame with a NaN or an infinity, and a cascade left
-    // non-finite starts again from zero before the next frame.
-    for (std::int32_t start = 0; start < sampleFrames;) {
-        cascade1.restartIfNotFinite();
-        cascade2.restartIfNotFinite();
-        const std::int32_t left = sampleFrames - start;
-        const std::int32_t finite = finiteFrames(run.in1 + start, run.in2 + start, left);
-        const std::int32_t length = finite < left ? finite + 1 : left;
-        processStretch(path, {cascade1, cascade2, gain, run.in1 + start, run.in2 + start,
-                              run.out1 + start, run.out2 + start, length});
-        start += length;
+    // non-finite starts again from zero before the next frame. Long blocks go
+    // in chunks, each scanned and rested on its own; the counts and offsets
+    // are 64-bit, so even the largest frame count cannot overflow them.
+    const std::int64_t frames = sampleFrames;
+    for (std::int64_t chunk = 0; chunk < frames; chunk += kChunkFrames) {
+        const std::int64_t end = std::min(frames, chunk + kChunkFrames);
+        for (std::int64_t start = chunk; start < end;) {
+            cascade1.restartIfNotFinite();
+            cascade2.restartIfNotFinite();
+            const std::int64_t left = end - start;
+            const std::int64_t finite = finiteFrames(run.in1 + start, run.in2 + start, left);
+            const std::int64_t length = finite < left ? finite + 1 : left;
+            processStretch(path, {cascade1, cascade2, gain, run.in1 + start, run.in2 + start,
+                                  run.out1 + start, run.out2 + start, length});
+            start += length;
+        }
     }
 }
 
