@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/AllpassCascade.h"
+#include "dsp/StereoCascades.h"
 #include "effect/Identity.h"
 #include "vst2/ExtendedEffect.h"
 
@@ -43,8 +43,7 @@ private:
     static_assert(std::atomic<float>::is_always_lock_free);
 
     char programName[kProgramNameSize];
-    dsp::AllpassCascade cascade1;
-    dsp::AllpassCascade cascade2;
+    dsp::StereoCascades cascades;  // channel 1's and channel 2's
 };
 
 }  // namespace ombrel::vst2
