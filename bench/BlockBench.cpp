@@ -21,24 +21,23 @@
 #include "NaiveCascade.h"
 #include "dsp/StereoBlock.h"
 
-using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::BlockPath;
 
 namespace {
 
-constexpr int kBlockLengths[] = {1, 4, 16, 32, 64, 128, 256, 1024};
-constexpr int kStreamFrames = 1 << 14;  // both channels, in and out, stay in L2
+constexpr int kBlockLengths[] = {1, 2, 3, 4, 6, 8, 16, 32, 64, 128, 256, 1024};
+constexpr int kStreamFrames = 16384;  // both channels, in and out, stay in L2
 
 enum class Material { Noise, PositiveZeros, NegativeZeros };
 
 // The effect's two channels as the block routine sees them.
 struct Channels {
-    AllpassCascade cascade1, cascade2;
+    ombrel::dsp::StereoCascades cascades;
 
     void process(BlockPath path, const std::atomic<float>& gain, const float* const* in, float* const* out,
                  int frames)
     {
-        ombrel::dsp::processBlock(path, cascade1, cascade2, gain, in, out, frames);
+        ombrel::dsp::processBlock(path, cascades, gain, in, out, frames);
     }
 };
 
@@ -84,7 +83,9 @@ void runBlocks(benchmark::State& state, Stereo& s, int frames, Process process)
         process(s.in1.data() + position, s.in2.data() + position, s.out1.data() + position,
                 s.out2.data() + position, frames);
         benchmark::ClobberMemory();
-        position = (position + frames) & (kStreamFrames - 1);
+        position += frames;
+        if (position + frames > kStreamFrames)
+            position = 0;
     }
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * frames, benchmark::Counter::kIsRate);

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -24,6 +25,7 @@ using ombrel::dsp::isSupported;
 using ombrel::dsp::nameOf;
 using ombrel::dsp::processBlock;
 using ombrel::dsp::restingOutput;
+using ombrel::dsp::StereoCascades;
 using ombrel::test::HostMode;
 
 namespace {
@@ -46,7 +48,8 @@ private:
 // Stereo material in segments of random kind and length: noise from the
 // tiniest to loud, tones, sparse impulses, float subnormals, values near the
 // float limit, runs of -0.0, sparse NaNs and infinities, silence in one
-// channel, and silences long enough for both cascades to come to rest.
+// channel, and silences of +0.0 or of -0.0 long enough for both cascades to
+// come to rest.
 class Material {
 public:
     explicit Material(unsigned seed) : random_(seed) {}
@@ -58,8 +61,8 @@ public:
                 startSegment();
             --left_;
             ++phase_;
-            ch1[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 0 ? 0.0f : sample(0);
-            ch2[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 1 ? 0.0f : sample(1);
+            ch1[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 0 ? zero_ : sample(0);
+            ch2[i] = kind_ == Kind::OneChannelSilent && silentChannel_ == 1 ? zero_ : sample(1);
         }
     }
 
@@ -77,6 +80,7 @@ private:
         left_ = longSilence ? std::uniform_int_distribution<int>(80000, 160000)(random_)
                             : std::uniform_int_distribution<int>(1, 40000)(random_);
         silentChannel_ = static_cast<int>(random_() % 2);
+        zero_ = random_() % 2 ? 0.0f : -0.0f;
         amplitude_ = std::pow(10.0f, std::uniform_real_distribution<float>(-35.0f, 4.0f)(random_));
         phase_ = 0;
     }
@@ -103,7 +107,7 @@ private:
                 return ombrel::test::floatOf(ombrel::test::kNonFiniteBits[random_() % std::size(ombrel::test::kNonFiniteBits)]);
             return unit(random_);
         case Kind::Silence:
-            return 0.0f;
+            return zero_;
         }
         return 0.0f;
     }
@@ -112,45 +116,49 @@ private:
     Kind kind_ = Kind::Silence;
     int left_ = 0;
     int silentChannel_ = 0;
+    float zero_ = 0.0f;
     float amplitude_ = 1.0f;
     long phase_ = 0;
 };
 
 // Where a block's four channel buffers lie within one piece of memory, in
-// slots of the block length plus some slack.
+// slots of the block length plus some slack, and how far into its slot each
+// output starts.
 struct Arrangement {
     const char* name;
     int in1, in2, out1, out2;  // slot of each buffer
-    bool writesAhead;          // output 1 starts three floats into its slot
+    int shift1, shift2;        // floats into the slot
+    bool feedsBack;            // output 1 is written ahead of where input 1 is read
 };
 
 constexpr Arrangement kArrangements[] = {
-    {"separate", 0, 1, 2, 3, false},          {"in place", 0, 1, 0, 1, false},
-    {"crossed", 0, 1, 1, 0, false},           {"one input buffer", 0, 0, 1, 2, false},
-    {"one output buffer", 0, 1, 2, 2, false}, {"output ahead of input", 0, 1, 0, 2, true},
+    {"separate", 0, 1, 2, 3, 0, 0, false},
+    {"in place", 0, 1, 0, 1, 0, 0, false},
+    {"crossed", 0, 1, 1, 0, 0, 0, false},
+    {"one input buffer", 0, 0, 1, 2, 0, 0, false},
+    {"one output buffer", 0, 1, 2, 2, 0, 0, false},
+    {"output ahead of input", 0, 1, 0, 2, 3, 0, true},
+    {"outputs overlapping", 0, 1, 2, 2, 0, 3, false},
 };
 
-// Two cascades and the memory their blocks run in.
-struct Channels {
+struct Buffers {
+    const float* inputs[2];
+    float* outputs[2];
+};
+
+Buffers buffersIn(std::vector<float>& memory, const Arrangement& a, int slot)
+{
+    float* base = memory.data();
+    return {{base + a.in1 * slot, base + a.in2 * slot},
+            {base + a.out1 * slot + a.shift1, base + a.out2 * slot + a.shift2}};
+}
+
+// The plain definition, frame by frame.
+struct Definition {
     AllpassCascade cascade1, cascade2;
-    std::vector<float> memory;
 
-    struct Buffers {
-        const float* inputs[2];
-        float* outputs[2];
-    };
-
-    Buffers buffers(const Arrangement& a, int slot)
+    void process(const Buffers& b, float gain, int frames)
     {
-        float* base = memory.data();
-        return {{base + a.in1 * slot, base + a.in2 * slot},
-                {base + a.out1 * slot + (a.writesAhead ? 3 : 0), base + a.out2 * slot}};
-    }
-
-    // The plain definition, frame by frame.
-    void processByDefinition(const Arrangement& a, int slot, float gain, int frames)
-    {
-        Buffers b = buffers(a, slot);
         for (int i = 0; i < frames; ++i) {
             const float x1 = b.inputs[0][i], x2 = b.inputs[1][i];
             const float y1 = cascade1.processSample(x1), y2 = cascade2.processSample(x2);
@@ -158,21 +166,34 @@ struct Channels {
             b.outputs[1][i] = y2 * gain;
         }
     }
-
-    void processOn(BlockPath path, const Arrangement& a, int slot, float gainValue, int frames)
-    {
-        Buffers b = buffers(a, slot);
-        const std::atomic<float> gain{gainValue};
-        const HostileFloatingPointMode hostMode;
-        processBlock(path, cascade1, cascade2, gain, b.inputs, b.outputs, frames);
-    }
 };
 
-bool isPositiveZero(float x) { return std::bit_cast<std::uint32_t>(x) == 0; }
+// A path's run, under the worst host mode.
+void processOn(BlockPath path, StereoCascades& cascades, const Buffers& b, float gainValue, int frames)
+{
+    const std::atomic<float> gain{gainValue};
+    const HostileFloatingPointMode hostMode;
+    processBlock(path, cascades, gain, b.inputs, b.outputs, frames);
+}
+
+bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFF) == 0; }
 bool sameFloatBits(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
 bool sameBits(const AllpassCascade::State& a, const AllpassCascade::State& b)
 {
     return std::memcmp(a.data(), b.data(), sizeof(AllpassCascade::State)) == 0;
+}
+bool sameState(const StereoCascades& cascades, const Definition& d)
+{
+    return sameBits(cascades.cascade1().state(), d.cascade1.state()) &&
+           sameBits(cascades.cascade2().state(), d.cascade2.state());
+}
+
+// Whether the channel's samples are all the same zero and its cascade rests for it.
+bool restsThrough(const std::vector<float>& x, const AllpassCascade& cascade)
+{
+    return !x.empty() && isZero(x[0]) &&
+           std::all_of(x.begin(), x.end(), [&](float s) { return sameFloatBits(s, x[0]); }) &&
+           restingOutput(cascade, x[0]);
 }
 
 std::vector<BlockPath> supportedPaths()
@@ -208,6 +229,7 @@ struct Coverage {
     long frames = 0;
     long restingBlocks = 0;            // blocks met with both channels silent and at rest
     long oneChannelRestingBlocks = 0;  // and with one of them
+    long negativeRestingBlocks = 0;    // blocks with a channel resting for -0.0
     long nonFiniteSamples = 0;
     bool finiteAtEnd = false;          // neither channel has turned to NaN for good
 };
@@ -220,9 +242,9 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
 {
     std::mt19937 random(seed);
     const std::vector<BlockPath> paths = supportedPaths();
-    Channels definition;
-    std::vector<Channels> runs(paths.size());
-    std::vector<float> ch1, ch2;
+    Definition definition;
+    std::vector<StereoCascades> runs(paths.size());
+    std::vector<float> ch1, ch2, want, got;
     Coverage coverage;
     for (long block = 0; coverage.frames < frames; ++block) {
         const int length = randomBlockLength(random);
@@ -233,33 +255,30 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
 
         const Arrangement* a = &kArrangements[random() % std::size(kArrangements)];
         float gain = randomGain(random);
-        if (a->writesAhead) {
+        if (a->feedsBack) {
             // The output is fed back into the input: keep the loop from
-            // overflowing into NaN for good.
+            // overflowing.
             if (!std::all_of(ch1.begin(), ch1.end(), [](float x) { return std::fabs(x) < 1.0e30f; }))
                 a = &kArrangements[0];
             if (!(std::fabs(gain) <= 0.75f))
                 gain = 0.5f;
         }
         const int slot = count + 8;
-        definition.memory.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
-        std::copy(ch2.begin(), ch2.end(), definition.memory.begin() + a->in2 * slot);
-        std::copy(ch1.begin(), ch1.end(), definition.memory.begin() + a->in1 * slot);
-        if (count > 0 && !a->writesAhead) {
-            const bool rests1 = std::all_of(ch1.begin(), ch1.end(), isPositiveZero) && restingOutput(definition.cascade1);
-            const bool rests2 = std::all_of(ch2.begin(), ch2.end(), isPositiveZero) && restingOutput(definition.cascade2);
+        want.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
+        std::copy(ch2.begin(), ch2.end(), want.begin() + a->in2 * slot);
+        std::copy(ch1.begin(), ch1.end(), want.begin() + a->in1 * slot);
+        if (!a->feedsBack) {
+            const bool rests1 = restsThrough(ch1, definition.cascade1), rests2 = restsThrough(ch2, definition.cascade2);
             coverage.restingBlocks += rests1 && rests2;
             coverage.oneChannelRestingBlocks += rests1 != rests2;
+            coverage.negativeRestingBlocks += (rests1 && std::signbit(ch1[0])) || (rests2 && std::signbit(ch2[0]));
         }
-        for (Channels& run : runs)
-            run.memory = definition.memory;
-
-        definition.processByDefinition(*a, slot, gain, length);
+        const std::vector<float> before = want;
+        definition.process(buffersIn(want, *a, slot), gain, length);
         for (std::size_t p = 0; p < paths.size(); ++p) {
             const BlockPath path = paths[p];
-            runs[p].processOn(path, *a, slot, gain, length);
-            const auto& want = definition.memory;
-            const auto& got = runs[p].memory;
+            got = before;
+            processOn(path, runs[p], buffersIn(got, *a, slot), gain, length);
             const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin(), sameFloatBits);
             if (mismatch.first != want.end()) {
                 ADD_FAILURE() << nameOf(path) << ", block " << block << " of " << length << " frames ("
@@ -268,8 +287,7 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
                               << " where the definition gives " << *mismatch.first;
                 return coverage;
             }
-            if (!sameBits(runs[p].cascade1.state(), definition.cascade1.state()) ||
-                !sameBits(runs[p].cascade2.state(), definition.cascade2.state())) {
+            if (!sameState(runs[p], definition)) {
                 ADD_FAILURE() << nameOf(path) << ", block " << block << ": cascade state differs";
                 return coverage;
             }
@@ -278,11 +296,50 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         coverage.nonFiniteSamples += std::count_if(ch1.begin(), ch1.end(), [](float x) { return !std::isfinite(x); }) +
                                      std::count_if(ch2.begin(), ch2.end(), [](float x) { return !std::isfinite(x); });
     }
-    coverage.finiteAtEnd = std::all_of(definition.cascade1.state().begin(), definition.cascade1.state().end(),
-                                       [](double s) { return std::isfinite(s); }) &&
-                           std::all_of(definition.cascade2.state().begin(), definition.cascade2.state().end(),
-                                       [](double s) { return std::isfinite(s); });
+    coverage.finiteAtEnd = definition.cascade1.hasFiniteState() && definition.cascade2.hasFiniteState();
     return coverage;
+}
+
+// Both cascades after a sound and then `zero` long enough to rest.
+Definition restedOn(float zero)
+{
+    Definition d;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (int i = 0; i < 2000; ++i)
+        d.cascade1.processSample(noise(random)), d.cascade2.processSample(noise(random));
+    for (int i = 0; i < 100000; ++i)
+        d.cascade1.processSample(zero), d.cascade2.processSample(zero);
+    return d;
+}
+
+// Runs a stereo stream through the definition and through `path` in blocks of
+// the given lengths (cycling), with the gain before each block taken from
+// `gains` (cycling), and reports the first frame or state that differs.
+::testing::AssertionResult matchesDefinition(BlockPath path, Definition definition, const std::vector<float> (&in)[2],
+                                             const std::vector<int>& lengths, const std::vector<float>& gains = {0.5f})
+{
+    StereoCascades cascades(definition.cascade1, definition.cascade2);
+    const int frames = static_cast<int>(in[0].size());
+    std::vector<float> want[2] = {in[0], in[1]}, got[2] = {in[0], in[1]};  // in place
+    for (int start = 0, b = 0; start < frames; ++b) {
+        const int length = std::min(lengths[b % lengths.size()], frames - start);
+        const float gain = gains[b % gains.size()];
+        definition.process({{want[0].data() + start, want[1].data() + start}, {want[0].data() + start, want[1].data() + start}},
+                           gain, length);
+        processOn(path, cascades, {{got[0].data() + start, got[1].data() + start}, {got[0].data() + start, got[1].data() + start}},
+                  gain, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = start; i < start + std::max(length, 0); ++i)
+                if (!sameFloatBits(want[c][i], got[c][i]))
+                    return ::testing::AssertionFailure() << nameOf(path) << ": channel " << c + 1 << ", frame " << i
+                                                         << " (block " << b << " of " << length << "): " << got[c][i]
+                                                         << " where the definition gives " << want[c][i];
+        if (!sameState(cascades, definition))
+            return ::testing::AssertionFailure() << nameOf(path) << ": state differs after block " << b;
+        start += std::max(length, 0);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -309,10 +366,92 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
     EXPECT_TRUE(coverage.finiteAtEnd);
     EXPECT_GT(coverage.restingBlocks, 500) << "too little silence";
     EXPECT_GT(coverage.oneChannelRestingBlocks, 500) << "too little silence in one channel";
+    EXPECT_GT(coverage.negativeRestingBlocks, 500) << "too little silence of -0.0";
     EXPECT_GT(coverage.nonFiniteSamples, 1000) << "too few NaNs and infinities";
     std::cout << "[ coverage ] " << coverage.restingBlocks << " blocks with both channels at rest, "
-              << coverage.oneChannelRestingBlocks << " with one, " << coverage.nonFiniteSamples
-              << " non-finite samples\n";
+              << coverage.oneChannelRestingBlocks << " with one, " << coverage.negativeRestingBlocks
+              << " with one at rest for -0.0, " << coverage.nonFiniteSamples << " non-finite samples\n";
+}
+
+TEST(BlockPaths, EveryBlockLengthGivesTheBitsOfTheDefinitionOnEveryPath)
+{
+    // Every length up to 70, which covers each loop's short form, its fill
+    // and drain and every remainder of its batches, then random lengths.
+    std::vector<int> lengths;
+    for (int n = 0; n <= 70; ++n)
+        lengths.push_back(n);
+    std::mt19937 random(8);
+    for (int b = 0; b < 300; ++b)
+        lengths.push_back(std::uniform_int_distribution<int>(71, 4096)(random));
+    const long frames = std::accumulate(lengths.begin(), lengths.end(), 0L);
+    std::vector<float> in[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (long i = 0; i < frames; ++i)
+        in[0][i] = noise(random), in[1][i] = noise(random);
+    for (BlockPath path : supportedPaths())
+        EXPECT_TRUE(matchesDefinition(path, Definition(), in, lengths, {0.5f, -1.0f, 0.0f}));
+}
+
+TEST(BlockPaths, SilenceOfEitherSignStartingAndEndingAtEveryOffsetGivesTheBitsOfTheDefinition)
+{
+    // From cascades at rest, blocks of kBlock frames; at every offset of the
+    // second block the input changes: from silence to sound or to the other
+    // zero, or from sound to silence, in one channel or in both.
+    constexpr int kBlock = 37, kFrames = 5 * kBlock;
+    const struct {
+        const char* what;
+        float before, after;  // NaN: sound
+        bool bothChannels;
+    } cases[] = {
+        {"+0.0, then sound", 0.0f, NAN, false},   {"-0.0, then sound", -0.0f, NAN, true},
+        {"+0.0, then -0.0", 0.0f, -0.0f, false},  {"-0.0, then +0.0", -0.0f, 0.0f, true},
+        {"sound, then +0.0", NAN, 0.0f, true},    {"sound, then -0.0", NAN, -0.0f, false},
+    };
+    const Definition rested[] = {restedOn(0.0f), restedOn(-0.0f)};
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (const auto& c : cases)
+        for (float rest : {0.0f, -0.0f}) {
+            for (int offset = 0; offset <= kBlock; ++offset) {
+                std::vector<float> in[2] = {std::vector<float>(kFrames, rest), std::vector<float>(kFrames, rest)};
+                for (int ch = 0; ch < (c.bothChannels ? 2 : 1); ++ch)
+                    for (int i = kBlock; i < kFrames; ++i) {
+                        const float x = i < kBlock + offset ? c.before : c.after;
+                        in[ch][i] = std::isnan(x) ? noise(random) : x;
+                    }
+                for (BlockPath path : supportedPaths())
+                    ASSERT_TRUE(matchesDefinition(path, rested[std::signbit(rest)], in, {kBlock}))
+                        << c.what << " at offset " << offset << ", at rest for " << rest;
+            }
+        }
+}
+
+TEST(BlockPaths, ARestLastsAcrossGainChangesAndEndsWithTheFirstBlockThatFilters)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> gains = {1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -2.5f, inf, -inf, std::nanf(""), 1.0e-40f};
+    for (float zero : {0.0f, -0.0f}) {
+        const Definition rested = restedOn(zero);
+        std::vector<float> in[2] = {std::vector<float>(2000, zero), std::vector<float>(2000, zero)};
+        for (BlockPath path : supportedPaths()) {
+            EXPECT_TRUE(matchesDefinition(path, rested, in, {64, 1, 7, 200}, gains));
+
+            StereoCascades cascades(rested.cascade1, rested.cascade2);
+            float silence[2][64], out[2][64];
+            std::fill(&silence[0][0], &silence[0][0] + 128, zero);
+            const float* inputs[] = {silence[0], silence[1]};
+            float* outputs[] = {out[0], out[1]};
+            for (float gain : gains) {
+                const std::atomic<float> g{gain};
+                processBlock(path, cascades, g, inputs, outputs, 64);
+                EXPECT_TRUE(cascades.restsFor(0, zero) && cascades.restsFor(1, zero)) << nameOf(path) << ", gain " << gain;
+            }
+            silence[1][10] = 1.0f;  // one sample of sound in channel 2
+            processBlock(path, cascades, std::atomic<float>{1.0f}, inputs, outputs, 64);
+            EXPECT_TRUE(cascades.restsFor(0, zero)) << nameOf(path);
+            EXPECT_FALSE(cascades.restsFor(1, zero)) << nameOf(path);
+        }
+    }
 }
 
 TEST(BlockPaths, NonFiniteSamplesCostOnlyTheirOwnFramesWithTheSameBitsOnEveryPath)
@@ -335,7 +474,6 @@ TEST(BlockPaths, NonFiniteSamplesCostOnlyTheirOwnFramesWithTheSameBitsOnEveryPat
                     in[c][i] = ombrel::test::floatOf(ombrel::test::kNonFiniteBits[pick++ % std::size(ombrel::test::kNonFiniteBits)]);
 
     constexpr float kGain = -0.75f;
-    std::vector<float> want[2];
     AllpassCascade plain[2];
     for (int c = 0; c < 2; ++c) {
         for (float x : in[c]) {
@@ -343,31 +481,10 @@ TEST(BlockPaths, NonFiniteSamplesCostOnlyTheirOwnFramesWithTheSameBitsOnEveryPat
             if (!std::isfinite(x)) {
                 ASSERT_EQ(ombrel::test::bitsOf(y), ombrel::test::nonFiniteOutputBits(ombrel::test::bitsOf(x), kGain));
             }
-            want[c].push_back(y);
         }
-        EXPECT_TRUE(restingOutput(plain[c])) << "channel " << c + 1 << " has not come to rest";
+        EXPECT_TRUE(restingOutput(plain[c], 0.0f)) << "channel " << c + 1 << " has not come to rest";
     }
-
-    const std::vector<int> splits[] = {{37}, {1}, {2999, 1, 2, 64, 1000}};
     for (BlockPath path : supportedPaths())
-        for (const std::vector<int>& split : splits) {
-            AllpassCascade c1, c2;
-            const std::atomic<float> gain{kGain};
-            std::vector<float> out[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
-            const HostileFloatingPointMode hostMode;
-            for (int start = 0, b = 0; start < kFrames; start += split[b++ % split.size()]) {
-                const float* inputs[] = {in[0].data() + start, in[1].data() + start};
-                float* outputs[] = {out[0].data() + start, out[1].data() + start};
-                processBlock(path, c1, c2, gain, inputs, outputs,
-                             std::min<int>(split[b % split.size()], kFrames - start));
-            }
-            for (int c = 0; c < 2; ++c) {
-                const auto mismatch = std::mismatch(want[c].begin(), want[c].end(), out[c].begin(), sameFloatBits);
-                ASSERT_TRUE(mismatch.first == want[c].end())
-                    << nameOf(path) << ", blocks of " << split[0] << "...: channel " << c + 1 << " differs at frame "
-                    << (mismatch.first - want[c].begin());
-            }
-            EXPECT_TRUE(sameBits(c1.state(), plain[0].state()) && sameBits(c2.state(), plain[1].state()))
-                << nameOf(path);
-        }
+        for (const std::vector<int>& split : {std::vector<int>{37}, {1}, {2999, 1, 2, 64, 1000}})
+            EXPECT_TRUE(matchesDefinition(path, Definition(), in, split, {kGain}));
 }

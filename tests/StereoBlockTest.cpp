@@ -19,6 +19,7 @@
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::dsp::processBlock;
+using ombrel::dsp::StereoCascades;
 using ombrel::test::bitsOf;
 using ombrel::test::HostMode;
 using ombrel::test::testSignal;
@@ -49,7 +50,7 @@ void referenceRun(const StereoStream& in, float gain, std::vector<float>& outLef
 void blockRun(const StereoStream& in, const std::vector<int>& lengths, float gainValue,
               std::vector<float>& outLeft, std::vector<float>& outRight)
 {
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{gainValue};
     const int frames = static_cast<int>(in.left.size());
     outLeft.assign(frames, 0.5f);
@@ -59,7 +60,7 @@ void blockRun(const StereoStream& in, const std::vector<int>& lengths, float gai
         const int length = std::min(lengths[b % lengths.size()], frames - position);
         const float* inputs[] = {in.left.data() + position, in.right.data() + position};
         float* outputs[] = {outLeft.data() + position, outRight.data() + position};
-        processBlock(c1, c2, gain, inputs, outputs, length);
+        processBlock(cascades, gain, inputs, outputs, length);
         position += std::max(length, 0);
     }
 }
@@ -90,18 +91,18 @@ TEST(StereoBlock, AnySplitIntoBlocksGivesTheBitsOfThePlainDefinition)
 
 TEST(StereoBlock, EmptyAndNegativeFrameCountsTouchNothing)
 {
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{1.0f};
     float in1[4] = {1, 2, 3, 4}, in2[4] = {1, 2, 3, 4};
     float out1[4] = {9, 9, 9, 9}, out2[4] = {9, 9, 9, 9};
     const float* inputs[] = {in1, in2};
     float* outputs[] = {out1, out2};
     for (int frames : {0, -5, -2147483647 - 1})
-        processBlock(c1, c2, gain, inputs, outputs, frames);
+        processBlock(cascades, gain, inputs, outputs, frames);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(out1[i] + out2[i], 18.0f);
-    EXPECT_EQ(c1.state(), AllpassCascade().state());
-    EXPECT_EQ(c2.state(), AllpassCascade().state());
+    EXPECT_EQ(cascades.cascade1().state(), AllpassCascade().state());
+    EXPECT_EQ(cascades.cascade2().state(), AllpassCascade().state());
 }
 
 TEST(StereoBlock, InPlaceAndCrossAliasedBuffersGiveTheSameResult)
@@ -113,29 +114,29 @@ TEST(StereoBlock, InPlaceAndCrossAliasedBuffersGiveTheSameResult)
     std::atomic<float> gain{1.0f};
 
     {  // in place
-        AllpassCascade c1, c2;
+        StereoCascades cascades;
         std::vector<float> left = in.left, right = in.right;
         const float* inputs[] = {left.data(), right.data()};
         float* outputs[] = {left.data(), right.data()};
-        processBlock(c1, c2, gain, inputs, outputs, frames);
+        processBlock(cascades, gain, inputs, outputs, frames);
         expectSameBits(left, refLeft);
         expectSameBits(right, refRight);
     }
     {  // output 1 written over input 2, output 2 over input 1
-        AllpassCascade c1, c2;
+        StereoCascades cascades;
         std::vector<float> a = in.left, b = in.right;
         const float* inputs[] = {a.data(), b.data()};
         float* outputs[] = {b.data(), a.data()};
-        processBlock(c1, c2, gain, inputs, outputs, frames);
+        processBlock(cascades, gain, inputs, outputs, frames);
         expectSameBits(b, refLeft);
         expectSameBits(a, refRight);
     }
     {  // one buffer for both inputs: both outputs identical
-        AllpassCascade c1, c2;
+        StereoCascades cascades;
         std::vector<float> mono = in.left, out1(frames), out2(frames);
         const float* inputs[] = {mono.data(), mono.data()};
         float* outputs[] = {out1.data(), out2.data()};
-        processBlock(c1, c2, gain, inputs, outputs, frames);
+        processBlock(cascades, gain, inputs, outputs, frames);
         expectSameBits(out1, out2);
         expectSameBits(out1, refLeft);
     }
@@ -147,13 +148,13 @@ TEST(StereoBlock, ZeroGainGivesSignedZerosWhileTheCascadesRunOn)
     std::vector<float> refLeft, refRight;
     referenceRun(in, 1.0f, refLeft, refRight);
 
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{0.0f};
     std::vector<float> left(in.left.size()), right(in.left.size());
     const int half = 2000;
     const float* inputs[] = {in.left.data(), in.right.data()};
     float* outputs[] = {left.data(), right.data()};
-    processBlock(c1, c2, gain, inputs, outputs, half);
+    processBlock(cascades, gain, inputs, outputs, half);
     for (int i = 0; i < half; ++i) {
         ASSERT_EQ(left[i], 0.0f);
         ASSERT_EQ(std::signbit(left[i]), std::signbit(refLeft[i])) << i;
@@ -162,7 +163,7 @@ TEST(StereoBlock, ZeroGainGivesSignedZerosWhileTheCascadesRunOn)
     gain = 1.0f;
     const float* rest[] = {in.left.data() + half, in.right.data() + half};
     float* restOut[] = {left.data() + half, right.data() + half};
-    processBlock(c1, c2, gain, rest, restOut, half);
+    processBlock(cascades, gain, rest, restOut, half);
     for (int i = half; i < 2 * half; ++i) {
         ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << i;
         ASSERT_EQ(bitsOf(right[i]), bitsOf(refRight[i])) << i;
@@ -183,11 +184,11 @@ TEST(StereoBlock, ANonFiniteSampleCostsOnlyItsOwnFrameInItsOwnChannel)
         ASSERT_EQ(bitsOf(refLeft[i]), bitsOf(fresh.processSample(in.left[i]))) << i;
 
     std::vector<float> left = in.left, right = in.right;
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{1.0f};
     const float* inputs[] = {left.data(), right.data()};
     float* outputs[] = {left.data(), right.data()};
-    processBlock(c1, c2, gain, inputs, outputs, static_cast<int>(left.size()));
+    processBlock(cascades, gain, inputs, outputs, static_cast<int>(left.size()));
     EXPECT_TRUE(std::isnan(left[100]));
     expectSameBits(left, refLeft);
     expectSameBits(right, cleanRight);
@@ -195,12 +196,12 @@ TEST(StereoBlock, ANonFiniteSampleCostsOnlyItsOwnFrameInItsOwnChannel)
 
 TEST(StereoBlock, OverflowingProductBecomesAnInfinityOfTheSameSign)
 {
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{2.0f};
     float in1[1] = {3.4e38f}, in2[1] = {-3.4e38f}, out1[1], out2[1];
     const float* inputs[] = {in1, in2};
     float* outputs[] = {out1, out2};
-    processBlock(c1, c2, gain, inputs, outputs, 1);
+    processBlock(cascades, gain, inputs, outputs, 1);
     EXPECT_EQ(out1[0], INFINITY);
     EXPECT_EQ(out2[0], -INFINITY);
 }
@@ -230,7 +231,7 @@ TEST(StereoBlock, HostFloatingPointModeChangesNoBitAndIsGivenBack)
 
 TEST(StereoBlock, SilenceAfterSoundEndsAtTheSubnormalFixedPointEvenUnderFlushToZero)
 {
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{1.0f};
     std::vector<float> block(4096, 0.0f), out1(4096), out2(4096);
     block[0] = 1.0f;
@@ -240,12 +241,13 @@ TEST(StereoBlock, SilenceAfterSoundEndsAtTheSubnormalFixedPointEvenUnderFlushToZ
     const std::uint64_t saved = HostMode::get();
     HostMode::set(HostMode::standard | HostMode::flushToZero | HostMode::denormalsAreZero);
     for (int b = 0; b < 100; ++b) {
-        processBlock(c1, c2, gain, inputs, outputs, 4096);
+        processBlock(cascades, gain, inputs, outputs, 4096);
         block[0] = 0.0f;
     }
     HostMode::set(saved);
 
-    for (double s : c1.state()) {
+    const AllpassCascade rested = cascades.cascade1();
+    for (double s : rested.state()) {
         EXPECT_NE(s, 0.0);
         EXPECT_LT(std::fabs(s), 1e-300);
     }
@@ -323,11 +325,11 @@ TEST(StereoBlock, TheLargestFrameCountStaysWithinItsBuffersAndEndsWithTheRightBi
     std::copy(tail[0].begin(), tail[0].end(), left.data() + kTailStart);
     std::copy(tail[1].begin(), tail[1].end(), right.data() + kTailStart);
 
-    AllpassCascade c1, c2;
+    StereoCascades cascades;
     std::atomic<float> gain{1.0f};
     const float* inputs[] = {left.data(), right.data()};
     float* outputs[] = {left.data(), right.data()};
-    processBlock(c1, c2, gain, inputs, outputs, static_cast<std::int32_t>(kFrames));
+    processBlock(cascades, gain, inputs, outputs, static_cast<std::int32_t>(kFrames));
 
     // Every frame before the tail wrote +0.0 into the shared piece.
     const auto* written = static_cast<const std::uint32_t*>(mmap(nullptr, SparseChannel::kPiece, PROT_READ, MAP_SHARED, piece, 0));
@@ -343,8 +345,8 @@ TEST(StereoBlock, TheLargestFrameCountStaysWithinItsBuffersAndEndsWithTheRightBi
             ASSERT_EQ(bitsOf(out[i]), bitsOf(fresh[c].processSample(tail[c][i]))) << "channel " << c + 1 << ", tail frame " << i;
     }
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(c1.state()[i]), std::bit_cast<std::uint64_t>(fresh[0].state()[i]));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(c2.state()[i]), std::bit_cast<std::uint64_t>(fresh[1].state()[i]));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cascades.cascade1().state()[i]), std::bit_cast<std::uint64_t>(fresh[0].state()[i]));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cascades.cascade2().state()[i]), std::bit_cast<std::uint64_t>(fresh[1].state()[i]));
     }
 }
 

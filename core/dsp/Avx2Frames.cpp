@@ -2,133 +2,424 @@
 
 #if defined(OMBREL_X86_KERNELS)
 
+#include <bit>
+#include <utility>
+
 #include <immintrin.h>
 
 // Only the functions of this file use AVX2, each through its own target
-// attribute, so the module still loads and runs on a CPU with SSE2 alone; no
-// inline function shared with other files is compiled for AVX2 here. AVX2
-// brings no fused multiply-add, and the build forbids contraction anyway.
+// attribute and all in namespace avx2, so the module still loads and runs on a
+// CPU with SSE2 alone; no inline function shared with other files is compiled
+// for AVX2 here. AVX2 brings no fused multiply-add, and the build forbids
+// contraction anyway.
 #define OMBREL_AVX2 gnu::target("avx2")
 
-namespace ombrel::dsp {
+namespace ombrel::dsp::avx2 {
 
 namespace {
 
-constexpr int kRegisters = 4;
-constexpr int kDepth = AllpassCascade::kSections - 1;  // steps from section 0 to section 7
+// Below this length a block runs frame by frame.
+constexpr std::int64_t kFrameByFrame = 4;
 
-// The wavefront of the SSE2 loop, four lanes wide: register r holds sections
-// r and r + 4 of both channels, lanes {channel 1 section r, channel 2
-// section r, channel 1 section r + 4, channel 2 section r + 4}. At step j
-// section k works on sample j - k, taking section k - 1's output of step
-// j - 1: register r takes register r - 1's outputs, and register 0 takes the
-// new sample pair for section 0 and register 3's low half (section 3) for
-// section 4. The 16 recurrences of a step are independent of each other.
+// The wavefront. Register r holds sections r and r + 4 of both channels, in
+// the lanes {channel 1 section r, channel 1 section r + 4, channel 2 section
+// r, channel 2 section r + 4}. At step j section k works on sample
+// j - delayOf(k), so within a step all sixteen recurrences are independent.
+// Register r takes register r - 1's outputs of the step before, lane for lane;
+// register 0 takes the new sample for section 0 and, for section 4, section
+// 3's output of two steps before, both moved into place by one shuffle within
+// the register's halves. The extra step of delay in the upper sections breaks
+// the chain 0 -> 1 -> 2 -> 3 -> 0 that a delay of one would close every four
+// steps, each register waiting for the whole of the one before it.
+constexpr int kRegisters = 4;
+constexpr int delayOf(int section) { return section < 4 ? section : section + 1; }
+constexpr int kDepth = delayOf(7);  // steps from a sample entering section 0 to its leaving section 7
+// The section that starts on this block's first sample at step j, or -1.
+constexpr int sectionStartingAt(int j) { return j < 4 ? j : j == 4 ? -1 : j - 1; }
+
+// Every access to a Wavefront names its register by a constant, so that the
+// compiler can keep all of it in registers.
 struct Wavefront {
     __m256d p[kRegisters];  // w[n-2]
     __m256d q[kRegisters];  // w[n-1]
     __m256d y[kRegisters];  // each section's latest output
+    __m256d y3;             // register 3's outputs of the step before, for section 4
 };
 
-[[OMBREL_AVX2]] inline __m256d section(__m256d v, __m256d p, __m256d q, __m256d& w)
+// Between the register lanes above and StereoState's pairs {channel 1,
+// channel 2} of sections r and r + 4: lanes 1 and 2 trade places.
+[[OMBREL_AVX2]] inline __m256d tradeMiddleLanes(__m256d x)
 {
-    const __m256d t = _mm256_sub_pd(v, _mm256_mul_pd(_mm256_set1_pd(AllpassCascade::a2), p));
-    __m256d u = _mm256_mul_pd(_mm256_set1_pd(AllpassCascade::b2), p);
-    w = _mm256_sub_pd(t, _mm256_mul_pd(_mm256_set1_pd(AllpassCascade::a1), q));
-    u = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_set1_pd(AllpassCascade::b1), q));
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(AllpassCascade::b0), w), u);
+    return _mm256_permute4x64_pd(x, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// All lanes of register r whose section has a sample of this block at step j.
-[[OMBREL_AVX2]] inline __m256d activeLanes(int r, std::int64_t j, std::int64_t frames)
+// A coefficient in all four lanes, multiplied in straight from memory: the
+// loop has no registers to spare for five coefficients.
+struct alignas(32) Coefficient {
+    double lanes[4];
+};
+constexpr Coefficient kA2{{AllpassCascade::a2, AllpassCascade::a2, AllpassCascade::a2, AllpassCascade::a2}};
+constexpr Coefficient kB2{{AllpassCascade::b2, AllpassCascade::b2, AllpassCascade::b2, AllpassCascade::b2}};
+constexpr Coefficient kA1{{AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1}};
+constexpr Coefficient kB1{{AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1}};
+constexpr Coefficient kB0{{AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0}};
+constexpr Coefficient kK{{AllpassCascade::K, AllpassCascade::K, AllpassCascade::K, AllpassCascade::K}};
+
+// One section on four lanes: t = v - a2 p, u = b2 p, w = t - a1 q,
+// u = u - b1 q, y = b0 w + u, each product rounded before it enters a sum.
+// Written out as instructions, with two registers besides its operands, so
+// that the compiler can neither start later sections' products early nor
+// spill the state to make room. Returns y and leaves w in place of p, which it
+// no longer needs.
+[[OMBREL_AVX2]] inline __m256d section(__m256d v, __m256d& p, __m256d q)
 {
-    const __m256i sectionOfLane = _mm256_setr_epi64x(r, r, r + 4, r + 4);
-    const __m256i started = _mm256_cmpgt_epi64(_mm256_set1_epi64x(j + 1), sectionOfLane);
-    const __m256i notDone = _mm256_cmpgt_epi64(sectionOfLane, _mm256_set1_epi64x(j - frames));
-    return _mm256_castsi256_pd(_mm256_and_si256(started, notDone));
+    __m256d u, x;
+    asm volatile(
+        "vmulpd %[b2], %[p], %[u]\n\t"  // u = b2 p
+        "vmulpd %[a2], %[p], %[x]\n\t"
+        "vsubpd %[x], %[v], %[x]\n\t"   // t = v - a2 p
+        "vmulpd %[a1], %[q], %[p]\n\t"
+        "vsubpd %[p], %[x], %[p]\n\t"   // w = t - a1 q
+        "vmulpd %[b1], %[q], %[x]\n\t"
+        "vsubpd %[x], %[u], %[u]\n\t"   // u = u - b1 q
+        "vmulpd %[b0], %[p], %[x]\n\t"
+        "vaddpd %[u], %[x], %[x]"       // y = b0 w + u
+        : [u] "=&x"(u), [x] "=&x"(x), [p] "+x"(p)
+        : [v] "x"(v), [q] "x"(q), [a2] "m"(kA2), [b2] "m"(kB2), [a1] "m"(kA1), [b1] "m"(kB1), [b0] "m"(kB0));
+    return x;
 }
 
-template <bool kEdge>
-[[OMBREL_AVX2]] inline void step(Wavefront& f, __m128d scaledInput, std::int64_t j,
-                                 std::int64_t frames)
+template <int r>
+[[OMBREL_AVX2]] inline void advance(Wavefront& f, __m256d v)
 {
-    const __m256d v0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(scaledInput),
-                                            _mm256_castpd256_pd128(f.y[3]), 1);
+    f.y[r] = section(v, f.p[r], f.q[r]);
+    std::swap(f.p[r], f.q[r]);  // a renaming: the compiler needs no move for it
+}
+
+// One step. x holds the new sample pair in lanes 0 and 2 (kLane 0) or 1 and 3
+// (kLane 1), each scaled by K.
+template <int kLane>
+[[OMBREL_AVX2]] inline void step(Wavefront& f, __m256d x)
+{
+    const __m256d v0 = _mm256_shuffle_pd(x, f.y3, kLane ? 0b0101 : 0b0000);
+    f.y3 = f.y[3];
     // From the last register down, so that y[r - 1] is still the previous step's.
-    for (int r = kRegisters - 1; r >= 0; --r) {
-        const __m256d v = r == 0 ? v0 : f.y[r - 1];
-        __m256d w;
-        f.y[r] = section(v, f.p[r], f.q[r], w);
-        if constexpr (kEdge) {
-            const __m256d active = activeLanes(r, j, frames);
-            f.p[r] = _mm256_blendv_pd(f.p[r], f.q[r], active);
-            f.q[r] = _mm256_blendv_pd(f.q[r], w, active);
-        } else {
-            f.p[r] = f.q[r];
-            f.q[r] = w;
-        }
+    advance<3>(f, f.y[2]);
+    advance<2>(f, f.y[1]);
+    advance<1>(f, f.y[0]);
+    advance<0>(f, v0);
+}
+
+// Frames i and i + 1 (with `two`) or frame i alone, as doubles times K in
+// lanes {channel 1 frame i, channel 1 frame i + 1, channel 2 frame i,
+// channel 2 frame i + 1}.
+template <bool two>
+[[OMBREL_AVX2]] inline __m256d scaledInput(const StereoFrames& run, std::int64_t i)
+{
+    __m128 a, b;
+    if constexpr (two) {
+        a = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(run.in1 + i)));
+        b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(run.in2 + i)));
+    } else {
+        a = _mm_load_ss(run.in1 + i);
+        b = _mm_load_ss(run.in2 + i);
+    }
+    return _mm256_mul_pd(_mm256_cvtps_pd(_mm_movelh_ps(a, b)), _mm256_set1_pd(AllpassCascade::K));
+}
+
+// Frame i's output from section 7: lanes 1 and 3 of y.
+[[OMBREL_AVX2]] inline void writeOutput(const StereoFrames& run, std::int64_t i, __m256d y)
+{
+    const __m128 narrowed = _mm256_cvtpd_ps(y);
+    const float y1 = _mm_cvtss_f32(_mm_movehdup_ps(narrowed));
+    const float y2 = _mm_cvtss_f32(_mm_permute_ps(narrowed, 3));
+    run.out1[i] = y1 * run.gain.load(std::memory_order_relaxed);
+    run.out2[i] = y2 * run.gain.load(std::memory_order_relaxed);
+}
+
+template <int r>
+[[OMBREL_AVX2]] inline void load(Wavefront& f, const StereoState& s)
+{
+    f.p[r] = tradeMiddleLanes(_mm256_load_pd(s.older + 4 * r));
+    f.q[r] = tradeMiddleLanes(_mm256_load_pd(s.newer + 4 * r));
+    f.y[r] = _mm256_setzero_pd();
+}
+
+// Section k takes its lanes of the block's starting state.
+template <int k>
+[[OMBREL_AVX2]] inline void restore(Wavefront& f, const StereoState& s)
+{
+    constexpr int r = k % 4, lanes = k < 4 ? 0b0101 : 0b1010;
+    f.p[r] = _mm256_blend_pd(f.p[r], tradeMiddleLanes(_mm256_load_pd(s.older + 4 * r)), lanes);
+    f.q[r] = _mm256_blend_pd(f.q[r], tradeMiddleLanes(_mm256_load_pd(s.newer + 4 * r)), lanes);
+}
+
+// Section k has filtered the block's last sample: its lanes are its final state.
+template <int k>
+[[OMBREL_AVX2]] inline void keep(const Wavefront& f, StereoState& s)
+{
+    if constexpr (k >= 0) {
+        constexpr int r = k % 4, pair = 2 * r + k / 4;
+        const __m256d p = tradeMiddleLanes(f.p[r]), q = tradeMiddleLanes(f.q[r]);
+        _mm_store_pd(s.older + 2 * pair, k < 4 ? _mm256_castpd256_pd128(p) : _mm256_extractf128_pd(p, 1));
+        _mm_store_pd(s.newer + 2 * pair, k < 4 ? _mm256_castpd256_pd128(q) : _mm256_extractf128_pd(q, 1));
     }
 }
 
-[[OMBREL_AVX2]] inline __m128d scaledInput(const float* in1, const float* in2, std::int64_t i)
+// After step j = frames - 1 + m the section whose delay is m has just taken the
+// last sample.
+[[OMBREL_AVX2]] inline void keepFinished(const Wavefront& f, StereoState& s, std::int64_t m)
 {
-    const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + i), _mm_load_ss(in2 + i));
-    return _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
+    switch (m) {
+    case 0: keep<0>(f, s); break;
+    case 1: keep<1>(f, s); break;
+    case 2: keep<2>(f, s); break;
+    case 3: keep<3>(f, s); break;
+    case 5: keep<4>(f, s); break;
+    case 6: keep<5>(f, s); break;
+    case 7: keep<6>(f, s); break;
+    case 8: keep<7>(f, s); break;
+    default: break;
+    }
 }
 
-[[OMBREL_AVX2]] inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain,
-                        std::int64_t i, __m256d y)
+// Steps 0 to kDepth, where the sections start one after the other. A section
+// that has not started yet runs on whatever reaches it, and takes the
+// block's starting state when it starts; so no step needs a mask.
+template <int j>
+[[OMBREL_AVX2]] inline void fillStep(Wavefront& f, const StereoFrames& run)
 {
-    const __m128 narrowed = _mm_cvtpd_ps(_mm256_extractf128_pd(y, 1));  // section 7
-    const float y1 = _mm_cvtss_f32(narrowed);
-    const float y2 = _mm_cvtss_f32(_mm_shuffle_ps(narrowed, narrowed, 1));
-    out1[i] = y1 * gain.load(std::memory_order_relaxed);
-    out2[i] = y2 * gain.load(std::memory_order_relaxed);
+    if constexpr (sectionStartingAt(j) > 0)
+        restore<sectionStartingAt(j)>(f, run.state);
+    step<0>(f, j < run.frames ? scaledInput<false>(run, j) : _mm256_setzero_pd());
+    if (j >= run.frames - 1)
+        keepFinished(f, run.state, j - (run.frames - 1));
+    if constexpr (j == kDepth)
+        writeOutput(run, 0, f.y[3]);
 }
+
+template <int... j>
+[[OMBREL_AVX2]] inline void fill(Wavefront& f, const StereoFrames& run, std::integer_sequence<int, j...>)
+{
+    (fillStep<j>(f, run), ...);
+}
+
+// The coefficients of a section, each in all four lanes, at the offsets the
+// instructions below name.
+struct alignas(32) SectionCoefficients {
+    Coefficient a2, b2, a1, b1, b0;  // at 0, 32, 64, 96, 128
+};
+constexpr SectionCoefficients kSectionCoefficients{kA2, kB2, kA1, kB1, kB0};
+
+// One section in instructions, on the registers named: with the state
+// older in p and newer in q and the input in v, it leaves y = b0 w + u in y,
+// w = t - a1 q in p, and v and u used up, where t = v - a2 p and
+// u = b2 p - b1 q; each product is rounded before it enters a sum.
+#define OMBREL_SECTION(v, p, q, y)                   \
+    "vmulpd 32(%[c]), %[" #p "], %[u]\n\t"           \
+    "vmulpd (%[c]), %[" #p "], %[" #p "]\n\t"        \
+    "vsubpd %[" #p "], %[" #v "], %[" #v "]\n\t"     \
+    "vmulpd 64(%[c]), %[" #q "], %[" #p "]\n\t"      \
+    "vsubpd %[" #p "], %[" #v "], %[" #p "]\n\t"     \
+    "vmulpd 96(%[c]), %[" #q "], %[" #v "]\n\t"      \
+    "vsubpd %[" #v "], %[u], %[u]\n\t"               \
+    "vmulpd 128(%[c]), %[" #p "], %[" #v "]\n\t"     \
+    "vaddpd %[u], %[" #v "], %[" #y "]\n\t"
+
+// One step in instructions, its input pair in lanes 0 and 2 (kLanes 0) or 1
+// and 3 (kLanes 5) of x: register 0's input into t, register 3's outputs kept
+// in h, then the four registers from the last down, each taking the outputs
+// of the one before it as its input; w takes the place of the older state.
+// The compiler, left to schedule and allocate this itself, spills the state
+// and lengthens the chains.
+template <int kLanes>
+[[OMBREL_AVX2]] inline void steadyStep(__m256d x, __m256d& y0, __m256d& y1, __m256d& y2, __m256d& y3, __m256d& h,
+                                       __m256d& older0, __m256d& older1, __m256d& older2, __m256d& older3,
+                                       __m256d newer0, __m256d newer1, __m256d newer2, __m256d newer3)
+{
+    __m256d u, t;
+    asm("vshufpd %[lanes], %[h], %[x], %[t]\n\t"
+        "vmovapd %[y3], %[h]\n\t"
+        OMBREL_SECTION(y2, p3, q3, y3)
+        OMBREL_SECTION(y1, p2, q2, y2)
+        OMBREL_SECTION(y0, p1, q1, y1)
+        OMBREL_SECTION(t, p0, q0, y0)
+        : [y0] "+x"(y0), [y1] "+x"(y1), [y2] "+x"(y2), [y3] "+x"(y3), [h] "+x"(h),
+          [p0] "+x"(older0), [p1] "+x"(older1), [p2] "+x"(older2), [p3] "+x"(older3),
+          [u] "=&x"(u), [t] "=&x"(t)
+        : [q0] "x"(newer0), [q1] "x"(newer1), [q2] "x"(newer2), [q3] "x"(newer3), [x] "x"(x),
+          [lanes] "i"(kLanes), [c] "r"(&kSectionCoefficients), "m"(kSectionCoefficients));
+}
+
+std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// The steady state, two steps at a time, from step j to the last before
+// `frames`; returns the next step.
+[[OMBREL_AVX2]] std::int64_t runSteady(Wavefront& f, const StereoFrames& run, std::int64_t j)
+{
+    __m256d y0 = f.y[0], y1 = f.y[1], y2 = f.y[2], y3 = f.y[3], h = f.y3;
+    __m256d p0 = f.p[0], p1 = f.p[1], p2 = f.p[2], p3 = f.p[3];
+    __m256d q0 = f.q[0], q1 = f.q[1], q2 = f.q[2], q3 = f.q[3];
+    const auto g = [&run] { return run.gain.load(std::memory_order_relaxed); };
+    for (; j + 2 <= run.frames; j += 2) {
+        const __m256d x = scaledInput<true>(run, j);
+        steadyStep<0>(x, y0, y1, y2, y3, h, p0, p1, p2, p3, q0, q1, q2, q3);
+        steadyStep<5>(x, y0, y1, y2, y3, h, q0, q1, q2, q3, p0, p1, p2, p3);
+        // Section 7 of both frames as {channel 1, channel 1, channel 2,
+        // channel 2}, and the gain read for each sample in the order the plain
+        // loop reads it, put together in general registers: that keeps the
+        // vector units free for the sections.
+        const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(h, y3, 0b1111));
+        const std::uint64_t g0 = bitsOf(g()), g1 = bitsOf(g()), g2 = bitsOf(g()), g3 = bitsOf(g());
+        const __m128 gains = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(g0 | g2 << 32)),
+                                                                 _mm_cvtsi64_si128(static_cast<long long>(g1 | g3 << 32))));
+        const __m128 products = _mm_mul_ps(y, gains);
+        _mm_storel_pi(reinterpret_cast<__m64*>(run.out1 + j - kDepth), products);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(run.out2 + j - kDepth), products);
+    }
+    f.y[0] = y0, f.y[1] = y1, f.y[2] = y2, f.y[3] = y3, f.y3 = h;
+    f.p[0] = p0, f.p[1] = p1, f.p[2] = p2, f.p[3] = p3;
+    f.q[0] = q0, f.q[1] = q1, f.q[2] = q2, f.q[3] = q3;
+    return j;
+}
+
+#undef OMBREL_STEP
+#undef OMBREL_SECTION
+
+// Step frames - 1 + m, fed nothing: section sectionStartingAt(m) takes its
+// last sample.
+template <int m>
+[[OMBREL_AVX2]] inline void drainStep(Wavefront& f, const StereoFrames& run)
+{
+    step<0>(f, _mm256_setzero_pd());
+    keep<sectionStartingAt(m)>(f, run.state);
+    writeOutput(run, run.frames - 1 + m - kDepth, f.y[3]);
+}
+
+[[OMBREL_AVX2]] void runWavefront(const StereoFrames& block)
+{
+    // A copy, which the compiler keeps in registers: stores to the outputs
+    // cannot change it.
+    const StereoFrames run = block;
+    const std::int64_t frames = run.frames;
+    Wavefront f;
+    load<0>(f, run.state);
+    load<1>(f, run.state);
+    load<2>(f, run.state);
+    load<3>(f, run.state);
+    f.y3 = _mm256_setzero_pd();
+
+    fill(f, run, std::make_integer_sequence<int, kDepth + 1>());
+    const std::int64_t j = runSteady(f, run, kDepth + 1);
+    if (j < frames) {
+        step<0>(f, scaledInput<false>(run, j));
+        writeOutput(run, j - kDepth, f.y[3]);
+    }
+    if (frames > kDepth + 1)
+        keep<0>(f, run.state);
+
+    // The steps left after the last sample, frames to frames + kDepth - 1.
+    switch (frames > kDepth ? 1 : kDepth + 2 - frames) {
+    case 1: drainStep<1>(f, run); [[fallthrough]];
+    case 2: drainStep<2>(f, run); [[fallthrough]];
+    case 3: drainStep<3>(f, run); [[fallthrough]];
+    case 4: drainStep<4>(f, run); [[fallthrough]];
+    case 5: drainStep<5>(f, run); [[fallthrough]];
+    case 6: drainStep<6>(f, run); [[fallthrough]];
+    case 7: drainStep<7>(f, run); [[fallthrough]];
+    case 8: drainStep<8>(f, run); break;
+    default: break;
+    }
+}
+
+// One section of both channels, channel 1 in the low lane.
+[[OMBREL_AVX2]] inline __m128d sectionPair(__m128d v, __m128d p, __m128d q, __m128d& w)
+{
+    const __m128d t = _mm_sub_pd(v, _mm_mul_pd(_mm_set1_pd(AllpassCascade::a2), p));
+    __m128d u = _mm_mul_pd(_mm_set1_pd(AllpassCascade::b2), p);
+    w = _mm_sub_pd(t, _mm_mul_pd(_mm_set1_pd(AllpassCascade::a1), q));
+    u = _mm_sub_pd(u, _mm_mul_pd(_mm_set1_pd(AllpassCascade::b1), q));
+    return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(AllpassCascade::b0), w), u);
+}
+
+// Each frame through the eight sections in turn, both channels side by side,
+// the state left in memory: for the shortest blocks, where filling and
+// draining the wavefront costs more than it saves.
+[[OMBREL_AVX2]] void runFrameByFrame(const StereoFrames& run)
+{
+    double* const older = run.state.older;
+    double* const newer = run.state.newer;
+    for (std::int64_t i = 0; i < run.frames; ++i) {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(run.in1 + i), _mm_load_ss(run.in2 + i));
+        __m128d v = _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
+        for (int k = 0; k < AllpassCascade::kSections; ++k) {
+            double* const p = older + 2 * pairOf(k);
+            double* const q = newer + 2 * pairOf(k);
+            const __m128d newest = _mm_load_pd(q);
+            __m128d w;
+            v = sectionPair(v, _mm_load_pd(p), newest, w);
+            _mm_store_pd(p, newest);
+            _mm_store_pd(q, w);
+        }
+        const __m128 narrowed = _mm_cvtpd_ps(v);
+        run.out1[i] = _mm_cvtss_f32(narrowed) * run.gain.load(std::memory_order_relaxed);
+        run.out2[i] = _mm_cvtss_f32(_mm_movehdup_ps(narrowed)) * run.gain.load(std::memory_order_relaxed);
+    }
+}
+
+// Accumulates, eight frames at a time, whether any sample differs from its
+// channel's first (where that one is a zero) and the largest magnitude.
+template <bool kZero1, bool kZero2>
+[[OMBREL_AVX2]] InputScan scan(const float* in1, const float* in2, std::int64_t frames)
+{
+    const std::uint32_t first1 = std::bit_cast<std::uint32_t>(in1[0]), first2 = std::bit_cast<std::uint32_t>(in2[0]);
+    const __m256i f1 = _mm256_set1_epi32(static_cast<int>(first1)), f2 = _mm256_set1_epi32(static_cast<int>(first2));
+    const __m256i magnitude = _mm256_set1_epi32(static_cast<int>(kMagnitudeBits));
+    __m256i differ1 = _mm256_setzero_si256(), differ2 = _mm256_setzero_si256(), largest = _mm256_setzero_si256();
+    std::int64_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in1 + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in2 + i));
+        if constexpr (kZero1)
+            differ1 = _mm256_or_si256(differ1, _mm256_xor_si256(a, f1));
+        if constexpr (kZero2)
+            differ2 = _mm256_or_si256(differ2, _mm256_xor_si256(b, f2));
+        largest = _mm256_max_epu32(largest, _mm256_max_epu32(_mm256_and_si256(a, magnitude), _mm256_and_si256(b, magnitude)));
+    }
+    const __m256i nonFinite = _mm256_cmpgt_epi32(largest, _mm256_set1_epi32(static_cast<int>(kInfinityBits - 1)));
+    bool finite = _mm256_testz_si256(nonFinite, nonFinite);
+    std::uint32_t d1 = 0, d2 = 0;
+    for (; i < frames; ++i) {
+        const std::uint32_t a = std::bit_cast<std::uint32_t>(in1[i]), b = std::bit_cast<std::uint32_t>(in2[i]);
+        d1 |= a ^ first1;
+        d2 |= b ^ first2;
+        finite = finite && (a & kMagnitudeBits) < kInfinityBits && (b & kMagnitudeBits) < kInfinityBits;
+    }
+    const bool same1 = kZero1 && d1 == 0 && _mm256_testz_si256(differ1, differ1);
+    const bool same2 = kZero2 && d2 == 0 && _mm256_testz_si256(differ2, differ2);
+    return {same1 ? silenceOf(first1) : Silence::None, same2 ? silenceOf(first2) : Silence::None, finite};
+}
+
+bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
 
 }  // namespace
 
-[[gnu::noinline, OMBREL_AVX2]] void runAvx2Frames(const StereoFrames& run)
+[[gnu::noinline, OMBREL_AVX2]] void runFrames(const StereoFrames& run)
 {
-    AllpassCascade::State& s1 = run.cascade1.state();
-    AllpassCascade::State& s2 = run.cascade2.state();
-    const float* const in1 = run.in1;
-    const float* const in2 = run.in2;
-    float* const out1 = run.out1;
-    float* const out2 = run.out2;
-    const std::atomic<float>& gain = run.gain;
-    const std::int64_t frames = run.frames;
-
-    Wavefront f;
-    for (int r = 0; r < kRegisters; ++r) {
-        const int low = 2 * r, high = 2 * (r + 4);
-        f.p[r] = _mm256_setr_pd(s1[low], s2[low], s1[high], s2[high]);
-        f.q[r] = _mm256_setr_pd(s1[low + 1], s2[low + 1], s1[high + 1], s2[high + 1]);
-        f.y[r] = _mm256_setzero_pd();
-    }
-
-    std::int64_t j = 0;
-    for (; j < kDepth; ++j)
-        step<true>(f, j < frames ? scaledInput(in1, in2, j) : _mm_setzero_pd(), j, frames);
-    for (; j < frames; ++j) {
-        step<false>(f, scaledInput(in1, in2, j), j, frames);
-        writeOutput(out1, out2, gain, j - kDepth, f.y[3]);
-    }
-    for (; j < frames + kDepth; ++j) {
-        step<true>(f, _mm_setzero_pd(), j, frames);
-        writeOutput(out1, out2, gain, j - kDepth, f.y[3]);
-    }
-
-    for (int r = 0; r < kRegisters; ++r) {
-        const int low = 2 * r, high = 2 * (r + 4);
-        alignas(32) double p[4], q[4];
-        _mm256_store_pd(p, f.p[r]);
-        _mm256_store_pd(q, f.q[r]);
-        s1[low] = p[0], s2[low] = p[1], s1[high] = p[2], s2[high] = p[3];
-        s1[low + 1] = q[0], s2[low + 1] = q[1], s1[high + 1] = q[2], s2[high + 1] = q[3];
-    }
+    if (run.frames < kFrameByFrame)
+        runFrameByFrame(run);
+    else
+        runWavefront(run);
 }
 
-}  // namespace ombrel::dsp
+[[OMBREL_AVX2]] InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)
+{
+    const bool zero1 = isZero(in1[0]), zero2 = isZero(in2[0]);
+    if (zero1)
+        return zero2 ? scan<true, true>(in1, in2, frames) : scan<true, false>(in1, in2, frames);
+    return zero2 ? scan<false, true>(in1, in2, frames) : scan<false, false>(in1, in2, frames);
+}
+
+}  // namespace ombrel::dsp::avx2
 
 #endif

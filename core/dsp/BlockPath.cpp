@@ -13,6 +13,7 @@ bool isSupported(BlockPath path)
     case BlockPath::Sse2:
         return true;
     case BlockPath::Avx2:
+        __builtin_cpu_init();  // this may run before the runtime's own initialisers
         return __builtin_cpu_supports("avx2");
 #endif
     default:

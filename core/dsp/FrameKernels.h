@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/AllpassCascade.h"
+#include "dsp/StereoState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define OMBREL_X86_KERNELS 1
@@ -11,13 +11,12 @@
 
 namespace ombrel::dsp {
 
-// One block for a frame loop: both cascades, the gain, the four channel
-// buffers and a frame count above zero. The caller has set the default
-// floating-point mode and checked that no output runs ahead of an input it
-// overlaps.
+// One block for a frame loop: the state, the gain, the four channel buffers
+// and a frame count above zero. The caller has set the default floating-point
+// mode and checked that the buffers allow the loops' order of reads and
+// writes (StereoBlock.cpp).
 struct StereoFrames {
-    AllpassCascade& cascade1;
-    AllpassCascade& cascade2;
+    StereoState& state;
     const std::atomic<float>& gain;
     const float* in1;
     const float* in2;
@@ -26,15 +25,47 @@ struct StereoFrames {
     std::int64_t frames;
 };
 
-// The frame loops behind processBlock. Each one gives exactly the bits of
-// the plain loop, leaves the cascades where the plain loop leaves them, reads
-// the gain for every output sample, writes each frame's channel 1 before its
-// channel 2, and writes an output sample only after reading the input
-// samples of its frame.
-void runPlainFrames(const StereoFrames& run);
+// What a block's input holds, as far as the block routine cares.
+enum class Silence : std::uint8_t { None, PositiveZero, NegativeZero };
+struct InputScan {
+    Silence silence1 = Silence::None, silence2 = Silence::None;  // every sample +0.0, or every one -0.0
+    bool finite = true;  // no NaN and no infinity in either channel
+};
+
+// The silence of a channel all of whose samples have the bits `first`.
+constexpr Silence silenceOf(std::uint32_t first)
+{
+    return first == 0 ? Silence::PositiveZero : first == 0x80000000u ? Silence::NegativeZero : Silence::None;
+}
+constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFF, kInfinityBits = 0x7F800000;
+
+// The frames before the first one with a NaN or an infinity in either
+// channel; `frames` if there is none.
+std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frames);
+
+// For each instruction set the frame loop behind processBlock and its input
+// scan. Each frame loop gives exactly the bits of the plain one and leaves the
+// state where the plain one leaves it. It reads the gain for every output
+// sample, in frame order, channel 1 before channel 2, and reads every input
+// sample before it writes any output of that frame or a later one. None looks
+// for non-finite values: the caller cuts a block after each frame that has
+// one, and a non-finite state never reaches a frame loop.
+namespace plain {
+void runFrames(const StereoFrames& run);  // one sample at a time through AllpassCascade
+InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
+}  // namespace plain
 #if defined(OMBREL_X86_KERNELS)
-void runSse2Frames(const StereoFrames& run);
-void runAvx2Frames(const StereoFrames& run);  // only on CPUs with AVX2
+namespace sse2 {
+void runFrames(const StereoFrames& run);
+InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
+// Each frame through the eight sections in turn: for the shortest blocks,
+// where a wavefront would spend more filling and draining than it saves.
+void runFrameByFrame(const StereoFrames& run);
+}  // namespace sse2
+namespace avx2 {  // only on CPUs with AVX2
+void runFrames(const StereoFrames& run);
+InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
+}  // namespace avx2
 #endif
 
 }  // namespace ombrel::dsp

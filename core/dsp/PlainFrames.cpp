@@ -1,13 +1,26 @@
+#include <algorithm>
+#include <bit>
+
 #include "dsp/FrameKernels.h"
 
 namespace ombrel::dsp {
 
+std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frames)
+{
+    for (std::int64_t i = 0; i < frames; ++i)
+        if ((std::bit_cast<std::uint32_t>(in1[i]) & kMagnitudeBits) >= kInfinityBits ||
+            (std::bit_cast<std::uint32_t>(in2[i]) & kMagnitudeBits) >= kInfinityBits)
+            return i;
+    return frames;
+}
+
+namespace plain {
+
 // Kept out of line, like every frame loop, so that no filter arithmetic can be
 // moved across the floating-point mode switch in the caller.
-[[gnu::noinline]] void runPlainFrames(const StereoFrames& run)
+[[gnu::noinline]] void runFrames(const StereoFrames& run)
 {
-    AllpassCascade& cascade1 = run.cascade1;
-    AllpassCascade& cascade2 = run.cascade2;
+    AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
     const std::atomic<float>& gain = run.gain;
     const float* const in1 = run.in1;
     const float* const in2 = run.in2;
@@ -21,6 +34,24 @@ namespace ombrel::dsp {
         out1[i] = y1 * gain.load(std::memory_order_relaxed);
         out2[i] = y2 * gain.load(std::memory_order_relaxed);
     }
+    setCascade(run.state, 0, cascade1);
+    setCascade(run.state, 1, cascade2);
 }
+
+InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)
+{
+    const std::uint32_t first1 = std::bit_cast<std::uint32_t>(in1[0]), first2 = std::bit_cast<std::uint32_t>(in2[0]);
+    std::uint32_t differ1 = 0, differ2 = 0, largest = 0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::uint32_t x1 = std::bit_cast<std::uint32_t>(in1[i]), x2 = std::bit_cast<std::uint32_t>(in2[i]);
+        differ1 |= x1 ^ first1;
+        differ2 |= x2 ^ first2;
+        largest = std::max(largest, std::max(x1 & kMagnitudeBits, x2 & kMagnitudeBits));
+    }
+    return {differ1 ? Silence::None : silenceOf(first1), differ2 ? Silence::None : silenceOf(first2),
+            largest < kInfinityBits};
+}
+
+}  // namespace plain
 
 }  // namespace ombrel::dsp

@@ -6,27 +6,27 @@
 
 namespace ombrel::dsp {
 
-// After a sound a cascade's state decays into one that a +0.0 input sample
-// leaves bitwise as it is. From there every further +0.0 sample gives the same
+// After a sound a cascade's state decays into one that a zero input sample
+// leaves bitwise as it is. From there every further such sample gives the same
 // output and the same state again, so a silent block needs no filtering: each
 // output sample is that fixed output times the gain.
 
-// The output the cascade gives for every +0.0 sample from now on, if one such
-// sample leaves its state bitwise unchanged; otherwise none.
-std::optional<float> restingOutput(const AllpassCascade& cascade);
+// The output the cascade gives for every `zero` (+0.0 or -0.0) input sample
+// from now on, if one such sample leaves its state bitwise unchanged;
+// otherwise none. Needs the default floating-point mode, like the frame loops.
+std::optional<float> restingOutput(const AllpassCascade& cascade, float zero);
 
-// For each channel whose input in this block is all +0.0 and whose cascade
-// rests, the output it gives for every sample of the block. Reads only the
-// inputs and the cascades. Needs the default floating-point mode, like the
-// frame loops.
-struct RestingChannels {
-    std::optional<float> y1, y2;
+// What has been proven of one channel's rest, for silence of +0.0 ([0]) and
+// of -0.0 ([1]): that one such sample leaves the state unchanged, and the
+// output it gives. It holds until the state moves.
+struct ChannelRest {
+    bool proven[2] = {false, false};
+    float output[2] = {0.0f, 0.0f};
 };
-RestingChannels findRestingChannels(const StereoFrames& run);
 
 // Writes a block in which both channels rest, y1 and y2 being their resting
-// outputs: the gain read for every output sample, channel 1 before channel 2
-// in each frame, as the frame loops do.
+// outputs: the gain read for every output sample, in frame order, channel 1
+// before channel 2, as the frame loops do.
 void writeRestingBlock(const StereoFrames& run, float y1, float y2);
 
 }  // namespace ombrel::dsp

@@ -12,126 +12,214 @@ namespace ombrel::dsp {
 
 namespace {
 
-using FrameLoop = void (*)(const StereoFrames&);
+struct FrameLoops {
+    void (*run)(const StereoFrames&);
+    InputScan (*scan)(const float*, const float*, std::int64_t);
+};
 
-FrameLoop frameLoopFor(BlockPath path)
+FrameLoops frameLoopsOn(BlockPath path)
 {
 #if defined(OMBREL_X86_KERNELS)
     if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
-        return runAvx2Frames;
+        return {avx2::runFrames, avx2::scanInput};
     if (path == BlockPath::Sse2)
-        return runSse2Frames;
+        return {sse2::runFrames, sse2::scanInput};
 #else
     (void)path;
 #endif
-    return runPlainFrames;
+    return {plain::runFrames, plain::scanInput};
 }
 
-// True if writing `out` frame by frame would change samples of `in` before
-// the plain loop reads them: `out` starts inside `in`, past its start. The
-// faster paths read ahead of what they write, so such a block runs the plain
-// loop. The very same buffer and buffers that do not overlap are fine.
-bool writesAhead(const float* out, const float* in, std::int64_t frames)
-{
-    const auto o = reinterpret_cast<std::uintptr_t>(out);
-    const auto i = reinterpret_cast<std::uintptr_t>(in);
-    return o > i && o < i + sizeof(float) * static_cast<std::uintptr_t>(frames);
-}
+// Chosen once, when the module loads.
+const FrameLoops kFrameLoops[] = {frameLoopsOn(BlockPath::Plain), frameLoopsOn(BlockPath::Sse2),
+                                  frameLoopsOn(BlockPath::Avx2)};
+const BlockPath kFastestPath = fastestPath();
 
-bool writesAhead(const StereoFrames& run)
-{
-    return writesAhead(run.out1, run.in1, run.frames) ||
-           writesAhead(run.out1, run.in2, run.frames) ||
-           writesAhead(run.out2, run.in1, run.frames) ||
-           writesAhead(run.out2, run.in2, run.frames);
-}
+// Blocks this short, as hosts send them that call frame by frame, go the
+// shortest way when nothing needs the block routine's care.
+constexpr std::int64_t kShortFrames = 4;
 
-bool restsAtPositiveZero(const std::optional<float>& y)
+// Whether every sample of these few frames is finite and none is a zero, so
+// that no channel can rest and no cascade can go non-finite.
+bool allSounding(const float* in1, const float* in2, std::int64_t frames)
 {
-    return y && std::bit_cast<std::uint32_t>(*y) == 0;
-}
-
-// The number of frames before the first one with a NaN or an infinity in
-// either channel; `frames` if there is none.
-std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frames)
-{
-    constexpr std::uint32_t exponent = 0x7F800000;
+    bool sounding = true;
     for (std::int64_t i = 0; i < frames; ++i)
-        if ((std::bit_cast<std::uint32_t>(in1[i]) & exponent) == exponent ||
-            (std::bit_cast<std::uint32_t>(in2[i]) & exponent) == exponent)
-            return i;
-    return frames;
+        for (const std::uint32_t x : {std::bit_cast<std::uint32_t>(in1[i]), std::bit_cast<std::uint32_t>(in2[i])})
+            sounding &= (x & kMagnitudeBits) - 1 < kInfinityBits - 1;
+    return sounding;
 }
 
+// Long blocks go in chunks, each scanned and rested on its own.
 constexpr std::int64_t kChunkFrames = 8192;
 
-// A stretch of frames whose only non-finite samples, if any, are in its
-// last frame.
-void processStretch(BlockPath path, const StereoFrames& run)
+// True if the buffers overlap so that the frame loops' order could give other
+// bits than the plain loop's: an output that starts inside an input past its
+// start (the loops read ahead of what they write), or two outputs that overlap
+// without being the same buffer (the loops write a few frames of channel 1,
+// then the same frames of channel 2). Such a block runs frame by frame.
+bool needsFrameOrder(const StereoFrames& run)
 {
-    const RestingChannels resting = findRestingChannels(run);
-    if (resting.y1 && resting.y2) {
-        writeRestingBlock(run, *resting.y1, *resting.y2);
-        return;
-    }
-    // A silent channel resting at output +0.0 gives exactly what a fresh
-    // cascade gives for +0.0 input, and a fresh cascade stays all zero, so it
-    // is filtered in place of the rested one: the same bits, without the
-    // subnormal arithmetic that is slow on many CPUs.
-    AllpassCascade fresh;
-    const StereoFrames filtered{restsAtPositiveZero(resting.y1) ? fresh : run.cascade1,
-                                restsAtPositiveZero(resting.y2) ? fresh : run.cascade2,
-                                run.gain,
-                                run.in1,
-                                run.in2,
-                                run.out1,
-                                run.out2,
-                                run.frames};
-    frameLoopFor(path)(filtered);
+    const std::uintptr_t bytes = sizeof(float) * static_cast<std::uintptr_t>(run.frames);
+    // Whether b starts inside a, past its start: a < b < a + bytes.
+    const auto inside = [bytes](const float* a, const float* b) {
+        return reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(a) - 1 < bytes - 1;
+    };
+    return inside(run.in1, run.out1) | inside(run.in2, run.out1) | inside(run.in1, run.out2) |
+           inside(run.in2, run.out2) | inside(run.out1, run.out2) | inside(run.out2, run.out1);
+}
+
+StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64_t frames)
+{
+    return {run.state, run.gain, run.in1 + start, run.in2 + start, run.out1 + start, run.out2 + start, frames};
 }
 
 }  // namespace
 
-void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& cascade2,
-                  const std::atomic<float>& gain, const float* const* inputs,
-                  float* const* outputs, std::int32_t sampleFrames)
-{
-    if (sampleFrames <= 0)
-        return;
-    const StereoFrames run{cascade1,   cascade2,   gain,      inputs[0],
-                           inputs[1],  outputs[0], outputs[1], sampleFrames};
-    // Everything that does arithmetic is out of line, after the mode switch.
-    const DefaultFloatingPointMode ieeeMode;
-    if (writesAhead(run)) {
-        runPlainFrames(run);  // processSample restarts a non-finite cascade itself
-        return;
+// One processBlock call on one effect's cascades.
+class BlockRoutine {
+public:
+    BlockRoutine(StereoCascades& cascades, const FrameLoops& loops) : c_(cascades), loops_(loops) {}
+
+    // True if it has run the block: a short one whose samples all sound,
+    // with nothing else to take care of.
+    bool runShort(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
+                  std::int64_t frames)
+    {
+        const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
+        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, frames) || needsFrameOrder(block))
+            return false;
+        loops_.run(block);
+        c_.rest_[0] = c_.rest_[1] = {};
+        return true;
     }
-    // The frame loops filter without looking at the state, so the block is
-    // cut after every frame with a NaN or an infinity, and a cascade left
-    // non-finite starts again from zero before the next frame. Long blocks go
-    // in chunks, each scanned and rested on its own; the counts and offsets
-    // are 64-bit, so even the largest frame count cannot overflow them.
-    const std::int64_t frames = sampleFrames;
-    for (std::int64_t chunk = 0; chunk < frames; chunk += kChunkFrames) {
-        const std::int64_t end = std::min(frames, chunk + kChunkFrames);
-        for (std::int64_t start = chunk; start < end;) {
-            cascade1.restartIfNotFinite();
-            cascade2.restartIfNotFinite();
-            const std::int64_t left = end - start;
-            const std::int64_t finite = finiteFrames(run.in1 + start, run.in2 + start, left);
-            const std::int64_t length = finite < left ? finite + 1 : left;
-            processStretch(path, {cascade1, cascade2, gain, run.in1 + start, run.in2 + start,
-                                  run.out1 + start, run.out2 + start, length});
+
+    void run(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
+             std::int64_t frames)
+    {
+        const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
+        if (needsFrameOrder(block)) {
+            plain::runFrames(block);  // AllpassCascade restarts a non-finite state itself
+            c_.rest_[0] = c_.rest_[1] = {};
+            c_.mayBeNonFinite_ = true;
+            return;
+        }
+        for (std::int64_t start = 0; start < block.frames; start += kChunkFrames)
+            runChunk(part(block, start, std::min(kChunkFrames, block.frames - start)));
+    }
+
+private:
+    void restartIfNotFinite()
+    {
+        if (c_.mayBeNonFinite_)
+            dsp::restartIfNotFinite(c_.state_);
+        c_.mayBeNonFinite_ = false;
+    }
+
+    void runChunk(const StereoFrames& chunk)
+    {
+        restartIfNotFinite();
+        const InputScan scan = loops_.scan(chunk.in1, chunk.in2, chunk.frames);
+        if (scan.finite) {
+            runFinite(chunk, scan);
+            return;
+        }
+        // Cut after every frame with a NaN or an infinity, so that a cascade
+        // that frame leaves non-finite starts again before the next one.
+        c_.rest_[0] = c_.rest_[1] = {};
+        for (std::int64_t start = 0; start < chunk.frames;) {
+            restartIfNotFinite();
+            const std::int64_t left = chunk.frames - start;
+            const std::int64_t finite = finiteFrames(chunk.in1 + start, chunk.in2 + start, left);
+            const std::int64_t length = std::min(finite + 1, left);
+            loops_.run(part(chunk, start, length));
+            c_.mayBeNonFinite_ = finite < left;
             start += length;
         }
     }
+
+    void runFinite(const StereoFrames& run, const InputScan& scan)
+    {
+        const std::optional<float> y1 = restingOutput(0, scan.silence1), y2 = restingOutput(1, scan.silence2);
+        if (y1 && y2) {
+            writeRestingBlock(run, *y1, *y2);
+            return;
+        }
+        if (restsAtPositiveZero(y1) || restsAtPositiveZero(y2))
+            runBesideFresh(run, restsAtPositiveZero(y1), restsAtPositiveZero(y2));
+        else
+            loops_.run(run);
+        // A channel that did not rest has moved.
+        if (!y1)
+            c_.rest_[0] = {};
+        if (!y2)
+            c_.rest_[1] = {};
+    }
+
+    static bool restsAtPositiveZero(const std::optional<float>& y)
+    {
+        return y && std::bit_cast<std::uint32_t>(*y) == 0;
+    }
+
+    // A channel resting at output +0.0 gives exactly what a fresh cascade
+    // gives for silence of either sign, and a fresh cascade stays all zero, so
+    // it is filtered in place of the rested one: the same bits, without the
+    // subnormal arithmetic that is slow on many CPUs.
+    [[gnu::noinline]] void runBesideFresh(const StereoFrames& run, bool fresh1, bool fresh2)
+    {
+        const AllpassCascade rested1 = cascadeOf(c_.state_, 0), rested2 = cascadeOf(c_.state_, 1);
+        if (fresh1)
+            setCascade(c_.state_, 0, AllpassCascade());
+        if (fresh2)
+            setCascade(c_.state_, 1, AllpassCascade());
+        loops_.run(run);
+        if (fresh1)
+            setCascade(c_.state_, 0, rested1);
+        if (fresh2)
+            setCascade(c_.state_, 1, rested2);
+    }
+
+    // The channel's output for every sample of a block of this silence, if its
+    // cascade rests for it: known from an earlier block, or proven now.
+    std::optional<float> restingOutput(int channel, Silence silence)
+    {
+        if (silence == Silence::None)
+            return std::nullopt;
+        const int sign = silence == Silence::NegativeZero;
+        ChannelRest& rest = c_.rest_[channel];
+        if (!rest.proven[sign]) {
+            if (!isQuiet(c_.state_, channel))
+                return std::nullopt;
+            const std::optional<float> y = dsp::restingOutput(cascadeOf(c_.state_, channel), sign ? -0.0f : 0.0f);
+            if (!y)
+                return std::nullopt;
+            rest.proven[sign] = true;
+            rest.output[sign] = *y;
+        }
+        return rest.output[sign];
+    }
+
+    StereoCascades& c_;
+    const FrameLoops& loops_;
+};
+
+void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<float>& gain,
+                  const float* const* inputs, float* const* outputs, std::int32_t sampleFrames)
+{
+    if (sampleFrames <= 0)
+        return;
+    BlockRoutine routine(cascades, kFrameLoops[static_cast<int>(path)]);
+    // Everything that does arithmetic is out of line, after the mode switch.
+    const DefaultFloatingPointMode ieeeMode;
+    if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames))
+        return;
+    routine.run(gain, inputs, outputs, sampleFrames);
 }
 
-void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
-                  const std::atomic<float>& gain, const float* const* inputs,
+void processBlock(StereoCascades& cascades, const std::atomic<float>& gain, const float* const* inputs,
                   float* const* outputs, std::int32_t sampleFrames)
 {
-    processBlock(fastestPath(), cascade1, cascade2, gain, inputs, outputs, sampleFrames);
+    processBlock(kFastestPath, cascades, gain, inputs, outputs, sampleFrames);
 }
 
 }  // namespace ombrel::dsp

@@ -3,25 +3,23 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/AllpassCascade.h"
 #include "dsp/BlockPath.h"
+#include "dsp/StereoCascades.h"
 
 namespace ombrel::dsp {
 
-// Runs one stereo block: channel 1 through cascade1, channel 2 through
-// cascade2, each filtered sample times the gain as it stands at that very
-// sample. Outputs are overwritten, never added to. Both inputs of a frame are
-// read before either output of that frame is written, so any output buffer
-// may alias any input buffer. A frame count of zero or less does nothing.
-// Runs fastestPath(); every path gives the same bits, however a stream is cut
-// into blocks.
-void processBlock(AllpassCascade& cascade1, AllpassCascade& cascade2,
-                  const std::atomic<float>& gain, const float* const* inputs,
+// Runs one stereo block: channel 1 through cascades' channel-1 cascade,
+// channel 2 through its channel-2 cascade, each filtered sample times the
+// gain as it stands at that very sample. Outputs are overwritten, never added
+// to. Both inputs of a frame are read before either output of that frame is
+// written, so any output buffer may alias any input buffer. A frame count of
+// zero or less does nothing. Runs fastestPath(); every path gives the same
+// bits, however a stream is cut into blocks.
+void processBlock(StereoCascades& cascades, const std::atomic<float>& gain, const float* const* inputs,
                   float* const* outputs, std::int32_t sampleFrames);
 
 // The same on the given path; a path this CPU does not support runs Plain.
-void processBlock(BlockPath path, AllpassCascade& cascade1, AllpassCascade& cascade2,
-                  const std::atomic<float>& gain, const float* const* inputs,
-                  float* const* outputs, std::int32_t sampleFrames);
+void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<float>& gain,
+                  const float* const* inputs, float* const* outputs, std::int32_t sampleFrames);
 
 }  // namespace ombrel::dsp

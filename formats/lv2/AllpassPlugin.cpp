@@ -10,8 +10,8 @@
 #include <limits>
 #include <new>
 
-#include "dsp/AllpassCascade.h"
 #include "dsp/StereoBlock.h"
+#include "dsp/StereoCascades.h"
 #include "effect/Identity.h"
 
 namespace ombrel::lv2 {
@@ -34,14 +34,11 @@ struct AllpassPlugin {
     std::atomic<float> gain{effect::kParameterDefault};
 
     // The signal's history, which activate() clears.
-    struct History {
-        dsp::AllpassCascade cascade1;
-        dsp::AllpassCascade cascade2;
-    } history;
+    dsp::StereoCascades history;
 
     void processBlock(const float* const* in, float* const* out, std::int32_t frames)
     {
-        dsp::processBlock(history.cascade1, history.cascade2, gain, in, out, frames);
+        dsp::processBlock(history, gain, in, out, frames);
     }
 };
 

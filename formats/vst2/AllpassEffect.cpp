@@ -53,7 +53,7 @@ float AllpassEffect::getParameter(std::int32_t)
 
 void AllpassEffect::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 {
-    dsp::processBlock(cascade1, cascade2, gain, inputs, outputs, sampleFrames);
+    dsp::processBlock(cascades, gain, inputs, outputs, sampleFrames);
 }
 
 void AllpassEffect::process(float** inputs, float** outputs, std::int32_t sampleFrames)

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/AllpassCascade.h"
+#include "dsp/StereoCascades.h"
 #include "effect/Identity.h"
 #include "vst2/ExtendedEffect.h"
 
@@ -48,8 +48,7 @@ private:
     // copied on its own, so the worst a reader gets is a mix of two names, and
     // the last byte is never anything but zero.
     std::atomic<char> programName[kProgramNameSize]{};
-    dsp::AllpassCascade cascade1;
-    dsp::AllpassCascade cascade2;
+    dsp::StereoCascades cascades;  // channel 1's and channel 2's
 };
 
 }  // namespace ombrel::vst2
