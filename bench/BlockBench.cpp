@@ -19,13 +19,15 @@
 #include <unistd.h>
 
 #include "NaiveCascade.h"
+#include "dsp/FrameKernels.h"
 #include "dsp/StereoBlock.h"
 
 using ombrel::dsp::BlockPath;
 
 namespace {
 
-constexpr int kBlockLengths[] = {1, 2, 3, 4, 6, 8, 16, 32, 64, 128, 256, 1024};
+constexpr int kBlockLengths[] = {1, 4, 16, 32, 64, 128, 256, 1024};
+constexpr int kScanLengths[] = {64, 1024};
 constexpr int kStreamFrames = 16384;  // both channels, in and out, stay in L2
 
 enum class Material { Noise, PositiveZeros, NegativeZeros };
@@ -120,6 +122,21 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
     state.SetLabel(ombrel::dsp::nameOf(forced));
 }
 
+// The scan every block makes for silence and non-finite samples, alone: what
+// the rule for non-finite input costs a sounding block.
+void scanOfSound(benchmark::State& state)
+{
+    Stereo s(Material::Noise);
+    using Scan = ombrel::dsp::InputScan (*)(const float*, const float*, std::int64_t);
+    Scan scan = ombrel::dsp::plain::scanInput;
+#if defined(OMBREL_X86_KERNELS)
+    scan = ombrel::dsp::fastestPath() == BlockPath::Avx2 ? ombrel::dsp::avx2::scanInput : ombrel::dsp::sse2::scanInput;
+#endif
+    runBlocks(state, s, static_cast<int>(state.range(0)), [&](const float* in1, const float* in2, float*, float*, int n) {
+        benchmark::DoNotOptimize(scan(in1, in2, n));
+    });
+}
+
 // The core clock, from a chain of dependent integer additions (one cycle
 // each); 0 where there is no such chain to time.
 double measuredGigahertz()
@@ -176,6 +193,10 @@ public:
         std::printf("\nLinear fit of the time per block over these lengths, ns per block + ns per frame:\n");
         for (const char* path : {"Dispatched", "Sse2", "Avx2", "Naive"})
             printFit(path);
+        std::printf("\nThe scan of each block for silence and NaN or infinity, alone:\n");
+        for (int n : kScanLengths)
+            std::printf("  %4d frames: %6.1f ns per block, %s of a sounding block\n", n, nsPerFrame("Scan", n) * n,
+                        ratio(100.0 * nsPerFrame("Scan", n), nsPerFrame("Sound/Dispatched", n), "%.1f%%").c_str());
     }
 
 private:
@@ -222,6 +243,8 @@ void registerAll()
         for (int n : kBlockLengths)
             benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, Material::Noise)
                 ->Arg(n);
+    for (int n : kScanLengths)
+        benchmark::RegisterBenchmark("Scan", scanOfSound)->Arg(n);
     for (int n : kBlockLengths) {
         benchmark::RegisterBenchmark("SilencePositive/Dispatched", blockOnPath, kDispatched, Material::PositiveZeros)
             ->Arg(n);

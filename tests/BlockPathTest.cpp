@@ -231,6 +231,7 @@ struct Coverage {
     long oneChannelRestingBlocks = 0;  // and with one of them
     long negativeRestingBlocks = 0;    // blocks with a channel resting for -0.0
     long nonFiniteSamples = 0;
+    long nonFiniteFedBack = 0;         // of them in blocks whose output runs ahead of their input
     bool finiteAtEnd = false;          // neither channel has turned to NaN for good
 };
 
@@ -255,14 +256,9 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
 
         const Arrangement* a = &kArrangements[random() % std::size(kArrangements)];
         float gain = randomGain(random);
-        if (a->feedsBack) {
-            // The output is fed back into the input: keep the loop from
-            // overflowing.
-            if (!std::all_of(ch1.begin(), ch1.end(), [](float x) { return std::fabs(x) < 1.0e30f; }))
-                a = &kArrangements[0];
-            if (!(std::fabs(gain) <= 0.75f))
-                gain = 0.5f;
-        }
+        // The output is fed back into the input: keep the loop from growing.
+        if (a->feedsBack && !(std::fabs(gain) <= 0.75f))
+            gain = 0.5f;
         const int slot = count + 8;
         want.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
         std::copy(ch2.begin(), ch2.end(), want.begin() + a->in2 * slot);
@@ -293,8 +289,10 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
             }
         }
         coverage.frames += count;
-        coverage.nonFiniteSamples += std::count_if(ch1.begin(), ch1.end(), [](float x) { return !std::isfinite(x); }) +
-                                     std::count_if(ch2.begin(), ch2.end(), [](float x) { return !std::isfinite(x); });
+        const long nonFinite = std::count_if(ch1.begin(), ch1.end(), [](float x) { return !std::isfinite(x); }) +
+                               std::count_if(ch2.begin(), ch2.end(), [](float x) { return !std::isfinite(x); });
+        coverage.nonFiniteSamples += nonFinite;
+        coverage.nonFiniteFedBack += a->feedsBack ? nonFinite : 0;
     }
     coverage.finiteAtEnd = definition.cascade1.hasFiniteState() && definition.cascade2.hasFiniteState();
     return coverage;
@@ -368,6 +366,7 @@ TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEve
     EXPECT_GT(coverage.oneChannelRestingBlocks, 500) << "too little silence in one channel";
     EXPECT_GT(coverage.negativeRestingBlocks, 500) << "too little silence of -0.0";
     EXPECT_GT(coverage.nonFiniteSamples, 1000) << "too few NaNs and infinities";
+    EXPECT_GT(coverage.nonFiniteFedBack, 50) << "too few NaNs and infinities fed back";
     std::cout << "[ coverage ] " << coverage.restingBlocks << " blocks with both channels at rest, "
               << coverage.oneChannelRestingBlocks << " with one, " << coverage.negativeRestingBlocks
               << " with one at rest for -0.0, " << coverage.nonFiniteSamples << " non-finite samples\n";

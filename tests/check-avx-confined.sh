@@ -4,7 +4,7 @@
 # only where the CPU has it.
 set -euo pipefail
 code=$(objdump -d --no-show-raw-insn -C "$1")
-if ! grep -q '<ombrel::dsp::avx2::runFrames' <<<"$code"; then
+if ! grep -q '<ombrel::dsp::avx2::runFinite' <<<"$code"; then
   echo "no AVX2 frame loop in the module" >&2
   exit 1
 fi

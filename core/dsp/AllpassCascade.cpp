@@ -25,6 +25,11 @@ void AllpassCascade::restartIfNotFinite()
 float AllpassCascade::processSample(double x)
 {
     restartIfNotFinite();
+    return filterSample(x);
+}
+
+float AllpassCascade::filterSample(double x)
+{
     double v = x * K;
     for (int k = 0; k < kSections; ++k) {
         const double p = state_[2 * k];

@@ -30,6 +30,9 @@ public:
     using State = std::array<double, 2 * kSections>;
 
     float processSample(double x);
+    // processSample without the restart, for a block routine that has
+    // restarted a non-finite cascade itself.
+    float filterSample(double x);
 
     bool hasFiniteState() const;
     // Back to all-zero state if any state value is NaN or infinite; what

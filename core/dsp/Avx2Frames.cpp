@@ -2,7 +2,9 @@
 
 #if defined(OMBREL_X86_KERNELS)
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include <immintrin.h>
@@ -96,18 +98,23 @@ template <int r>
     std::swap(f.p[r], f.q[r]);  // a renaming: the compiler needs no move for it
 }
 
-// One step. x holds the new sample pair in lanes 0 and 2 (kLane 0) or 1 and 3
-// (kLane 1), each scaled by K.
-template <int kLane>
+// One step of registers kFirst to 3: the others have no sample of this
+// block yet, or none left. x holds the new sample pair in lanes 0 and 2,
+// scaled by K.
+template <int kFirst = 0, int kLast = kRegisters - 1>
 [[OMBREL_AVX2]] inline void step(Wavefront& f, __m256d x)
 {
-    const __m256d v0 = _mm256_shuffle_pd(x, f.y3, kLane ? 0b0101 : 0b0000);
+    const __m256d v0 = _mm256_shuffle_pd(x, f.y3, 0b0000);
     f.y3 = f.y[3];
     // From the last register down, so that y[r - 1] is still the previous step's.
-    advance<3>(f, f.y[2]);
-    advance<2>(f, f.y[1]);
-    advance<1>(f, f.y[0]);
-    advance<0>(f, v0);
+    if constexpr (kFirst <= 3 && 3 <= kLast)
+        advance<3>(f, f.y[2]);
+    if constexpr (kFirst <= 2 && 2 <= kLast)
+        advance<2>(f, f.y[1]);
+    if constexpr (kFirst <= 1 && 1 <= kLast)
+        advance<1>(f, f.y[0]);
+    if constexpr (kFirst == 0)
+        advance<0>(f, v0);
 }
 
 // Frames i and i + 1 (with `two`) or frame i alone, as doubles times K in
@@ -183,15 +190,16 @@ template <int k>
     }
 }
 
-// Steps 0 to kDepth, where the sections start one after the other. A section
-// that has not started yet runs on whatever reaches it, and takes the
-// block's starting state when it starts; so no step needs a mask.
+// Steps 0 to kDepth, where the sections start one after the other. Register
+// r starts at step r; in its upper lanes section r + 4 runs on whatever
+// reaches it until its own start, and takes the block's starting state then,
+// so no step needs a mask.
 template <int j>
 [[OMBREL_AVX2]] inline void fillStep(Wavefront& f, const StereoFrames& run)
 {
-    if constexpr (sectionStartingAt(j) > 0)
+    if constexpr (sectionStartingAt(j) >= 4)
         restore<sectionStartingAt(j)>(f, run.state);
-    step<0>(f, j < run.frames ? scaledInput<false>(run, j) : _mm256_setzero_pd());
+    step<0, (j < kRegisters ? j : kRegisters - 1)>(f, j < run.frames ? scaledInput<false>(run, j) : _mm256_setzero_pd());
     if (j >= run.frames - 1)
         keepFinished(f, run.state, j - (run.frames - 1));
     if constexpr (j == kDepth)
@@ -253,15 +261,26 @@ template <int kLanes>
 
 std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
 
+// Whether either float of a pair read from memory as 64 bits is NaN or
+// infinite: adding one to an exponent field of all ones carries into the sign
+// bit above it. Plain integer work, which costs the vector units nothing.
+bool hasNonFinite(const float* pair)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    return (((bits & 0x7F8000007F800000) + 0x0080000000800000) & 0x8000000080000000) != 0;
+}
+
 // The steady state, two steps at a time, from step j to the last before
-// `frames`; returns the next step.
+// `frames` or before the first pair of frames with a non-finite sample;
+// returns the next step.
 [[OMBREL_AVX2]] std::int64_t runSteady(Wavefront& f, const StereoFrames& run, std::int64_t j)
 {
     __m256d y0 = f.y[0], y1 = f.y[1], y2 = f.y[2], y3 = f.y[3], h = f.y3;
     __m256d p0 = f.p[0], p1 = f.p[1], p2 = f.p[2], p3 = f.p[3];
     __m256d q0 = f.q[0], q1 = f.q[1], q2 = f.q[2], q3 = f.q[3];
     const auto g = [&run] { return run.gain.load(std::memory_order_relaxed); };
-    for (; j + 2 <= run.frames; j += 2) {
+    for (; j + 2 <= run.frames && !hasNonFinite(run.in1 + j) && !hasNonFinite(run.in2 + j); j += 2) {
         const __m256d x = scaledInput<true>(run, j);
         steadyStep<0>(x, y0, y1, y2, y3, h, p0, p1, p2, p3, q0, q1, q2, q3);
         steadyStep<5>(x, y0, y1, y2, y3, h, q0, q1, q2, q3, p0, p1, p2, p3);
@@ -287,21 +306,30 @@ std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
 #undef OMBREL_SECTION
 
 // Step frames - 1 + m, fed nothing: section sectionStartingAt(m) takes its
-// last sample.
+// last sample. Register r has finished both its sections after step
+// frames - 1 + delayOf(r + 4).
 template <int m>
 [[OMBREL_AVX2]] inline void drainStep(Wavefront& f, const StereoFrames& run)
 {
-    step<0>(f, _mm256_setzero_pd());
+    step<(m > delayOf(4) ? m - delayOf(4) : 0)>(f, _mm256_setzero_pd());
     keep<sectionStartingAt(m)>(f, run.state);
     writeOutput(run, run.frames - 1 + m - kDepth, f.y[3]);
 }
 
-[[OMBREL_AVX2]] void runWavefront(const StereoFrames& block)
+// Runs the frames before the first one with a non-finite sample, or all of
+// them; returns how many it ran.
+[[OMBREL_AVX2]] std::int64_t runWavefront(const StereoFrames& block)
 {
     // A copy, which the compiler keeps in registers: stores to the outputs
-    // cannot change it.
-    const StereoFrames run = block;
-    const std::int64_t frames = run.frames;
+    // cannot change it. Its count becomes that of the frames to run: those
+    // the fill reads are looked at first, the steady state looks ahead for
+    // itself.
+    StereoFrames run = block;
+    run.frames = finiteFrames(run.in1, run.in2, std::min<std::int64_t>(block.frames, kDepth + 1));
+    if (run.frames == 0)
+        return 0;
+    if (run.frames == kDepth + 1)
+        run.frames = block.frames;
     Wavefront f;
     load<0>(f, run.state);
     load<1>(f, run.state);
@@ -310,13 +338,17 @@ template <int m>
     f.y3 = _mm256_setzero_pd();
 
     fill(f, run, std::make_integer_sequence<int, kDepth + 1>());
-    const std::int64_t j = runSteady(f, run, kDepth + 1);
-    if (j < frames) {
-        step<0>(f, scaledInput<false>(run, j));
-        writeOutput(run, j - kDepth, f.y[3]);
-    }
-    if (frames > kDepth + 1)
+    if (run.frames > kDepth + 1) {
+        std::int64_t j = runSteady(f, run, kDepth + 1);
+        if (j + 1 == run.frames && finiteFrames(run.in1 + j, run.in2 + j, 1) == 1) {
+            step(f, scaledInput<false>(run, j));
+            writeOutput(run, j - kDepth, f.y[3]);
+            ++j;
+        }
+        run.frames = j;
         keep<0>(f, run.state);
+    }
+    const std::int64_t frames = run.frames;
 
     // The steps left after the last sample, frames to frames + kDepth - 1.
     switch (frames > kDepth ? 1 : kDepth + 2 - frames) {
@@ -330,6 +362,7 @@ template <int m>
     case 8: drainStep<8>(f, run); break;
     default: break;
     }
+    return frames;
 }
 
 // One section of both channels, channel 1 in the low lane.
@@ -345,7 +378,7 @@ template <int m>
 // Each frame through the eight sections in turn, both channels side by side,
 // the state left in memory: for the shortest blocks, where filling and
 // draining the wavefront costs more than it saves.
-[[OMBREL_AVX2]] void runFrameByFrame(const StereoFrames& run)
+[[OMBREL_AVX2]] void runEachFrame(const StereoFrames& run)
 {
     double* const older = run.state.older;
     double* const newer = run.state.newer;
@@ -404,12 +437,18 @@ bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits)
 
 }  // namespace
 
-[[gnu::noinline, OMBREL_AVX2]] void runFrames(const StereoFrames& run)
+[[gnu::noinline, OMBREL_AVX2]] std::int64_t runFinite(const StereoFrames& run)
 {
-    if (run.frames < kFrameByFrame)
-        runFrameByFrame(run);
-    else
-        runWavefront(run);
+    if (run.frames >= kFrameByFrame)
+        return runWavefront(run);
+    const std::int64_t finite = finiteFrames(run.in1, run.in2, run.frames);
+    runEachFrame({run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite});
+    return finite;
+}
+
+[[gnu::noinline, OMBREL_AVX2]] void runFrameByFrame(const StereoFrames& run)
+{
+    runEachFrame(run);
 }
 
 [[OMBREL_AVX2]] InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

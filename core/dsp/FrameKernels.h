@@ -43,27 +43,34 @@ constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFF, kInfinityBits = 0x7F800000;
 // channel; `frames` if there is none.
 std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frames);
 
-// For each instruction set the frame loop behind processBlock and its input
+// For each instruction set the frame loops behind processBlock and its input
 // scan. Each frame loop gives exactly the bits of the plain one and leaves the
 // state where the plain one leaves it. It reads the gain for every output
 // sample, in frame order, channel 1 before channel 2, and reads every input
-// sample before it writes any output of that frame or a later one. None looks
-// for non-finite values: the caller cuts a block after each frame that has
-// one, and a non-finite state never reaches a frame loop.
-namespace plain {
-void runFrames(const StereoFrames& run);  // one sample at a time through AllpassCascade
+// sample before it writes any output of that frame or a later one. A
+// non-finite state never reaches a frame loop.
+//
+// runFinite runs the frames before the first one with a NaN or an infinity in
+// either channel, or all of them, and returns how many it ran; the caller runs
+// that frame with runFrameByFrame, which looks at nothing, and restarts a
+// cascade it leaves non-finite before the next frame.
+namespace plain {  // one sample at a time through AllpassCascade
+std::int64_t runFinite(const StereoFrames& run);
+void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
+// Through AllpassCascade::processSample, which restarts a non-finite cascade
+// before each sample: for a block that cannot be cut.
+void runFramesRestarting(const StereoFrames& run);
 }  // namespace plain
 #if defined(OMBREL_X86_KERNELS)
 namespace sse2 {
-void runFrames(const StereoFrames& run);
-InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
-// Each frame through the eight sections in turn: for the shortest blocks,
-// where a wavefront would spend more filling and draining than it saves.
+std::int64_t runFinite(const StereoFrames& run);
 void runFrameByFrame(const StereoFrames& run);
+InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace sse2
 namespace avx2 {  // only on CPUs with AVX2
-void runFrames(const StereoFrames& run);
+std::int64_t runFinite(const StereoFrames& run);
+void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace avx2
 #endif

@@ -16,9 +16,12 @@ std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frame
 
 namespace plain {
 
+namespace {
+
 // Kept out of line, like every frame loop, so that no filter arithmetic can be
 // moved across the floating-point mode switch in the caller.
-[[gnu::noinline]] void runFrames(const StereoFrames& run)
+template <float (AllpassCascade::*filter)(double)>
+[[gnu::noinline]] void run(const StereoFrames& run)
 {
     AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
     const std::atomic<float>& gain = run.gain;
@@ -29,13 +32,32 @@ namespace plain {
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
         const float x1 = in1[i];
         const float x2 = in2[i];
-        const float y1 = cascade1.processSample(x1);
-        const float y2 = cascade2.processSample(x2);
+        const float y1 = (cascade1.*filter)(x1);
+        const float y2 = (cascade2.*filter)(x2);
         out1[i] = y1 * gain.load(std::memory_order_relaxed);
         out2[i] = y2 * gain.load(std::memory_order_relaxed);
     }
     setCascade(run.state, 0, cascade1);
     setCascade(run.state, 1, cascade2);
+}
+
+}  // namespace
+
+std::int64_t runFinite(const StereoFrames& frames)
+{
+    const std::int64_t finite = finiteFrames(frames.in1, frames.in2, frames.frames);
+    run<&AllpassCascade::filterSample>({frames.state, frames.gain, frames.in1, frames.in2, frames.out1, frames.out2, finite});
+    return finite;
+}
+
+void runFrameByFrame(const StereoFrames& frames)
+{
+    run<&AllpassCascade::filterSample>(frames);
+}
+
+void runFramesRestarting(const StereoFrames& frames)
+{
+    run<&AllpassCascade::processSample>(frames);
 }
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

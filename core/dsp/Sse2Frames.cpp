@@ -14,7 +14,7 @@ constexpr int kSections = AllpassCascade::kSections;
 constexpr int kDepth = kSections - 1;  // steps from a sample entering section 0 to its leaving section 7
 
 // Below this length a block runs frame by frame.
-constexpr std::int64_t kFrameByFrame = 4;
+constexpr std::int64_t kFrameByFrame = 20;
 
 // One section on both channels, channel 1 in the low lane: in each lane
 // exactly the IEEE operations of processSample.
@@ -166,14 +166,32 @@ InputScan scan(const float* in1, const float* in2, std::int64_t frames)
 
 bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
 
+// finiteFrames four frames at a time.
+std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t frames)
+{
+    const __m128i magnitude = _mm_set1_epi32(static_cast<int>(kMagnitudeBits));
+    const __m128i largestFinite = _mm_set1_epi32(static_cast<int>(kInfinityBits - 1));
+    std::int64_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in1 + i)), magnitude);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in2 + i)), magnitude);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(a, largestFinite), _mm_cmpgt_epi32(b, largestFinite))))
+            break;
+    }
+    return i + finiteFrames(in1 + i, in2 + i, frames - i);
+}
+
 }  // namespace
 
-[[gnu::noinline]] void runFrames(const StereoFrames& run)
+[[gnu::noinline]] std::int64_t runFinite(const StereoFrames& run)
 {
-    if (run.frames < kFrameByFrame)
-        runFrameByFrame(run);
+    const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
+    const StereoFrames part{run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite};
+    if (finite < kFrameByFrame)
+        runFrameByFrame(part);
     else
-        runWavefront(run);
+        runWavefront(part);
+    return finite;
 }
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

@@ -13,7 +13,8 @@ namespace ombrel::dsp {
 namespace {
 
 struct FrameLoops {
-    void (*run)(const StereoFrames&);
+    std::int64_t (*runFinite)(const StereoFrames&);
+    void (*runFrameByFrame)(const StereoFrames&);
     InputScan (*scan)(const float*, const float*, std::int64_t);
 };
 
@@ -21,13 +22,13 @@ FrameLoops frameLoopsOn(BlockPath path)
 {
 #if defined(OMBREL_X86_KERNELS)
     if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
-        return {avx2::runFrames, avx2::scanInput};
+        return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput};
     if (path == BlockPath::Sse2)
-        return {sse2::runFrames, sse2::scanInput};
+        return {sse2::runFinite, sse2::runFrameByFrame, sse2::scanInput};
 #else
     (void)path;
 #endif
-    return {plain::runFrames, plain::scanInput};
+    return {plain::runFinite, plain::runFrameByFrame, plain::scanInput};
 }
 
 // Chosen once, when the module loads.
@@ -89,7 +90,7 @@ public:
         const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
         if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, frames) || needsFrameOrder(block))
             return false;
-        loops_.run(block);
+        loops_.runFrameByFrame(block);
         c_.rest_[0] = c_.rest_[1] = {};
         return true;
     }
@@ -99,7 +100,7 @@ public:
     {
         const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
         if (needsFrameOrder(block)) {
-            plain::runFrames(block);  // AllpassCascade restarts a non-finite state itself
+            plain::runFramesRestarting(block);
             c_.rest_[0] = c_.rest_[1] = {};
             c_.mayBeNonFinite_ = true;
             return;
@@ -116,27 +117,37 @@ private:
         c_.mayBeNonFinite_ = false;
     }
 
+    // Only a channel whose first sample is a zero can rest: for sound the
+    // frame loops look for non-finite samples themselves.
     void runChunk(const StereoFrames& chunk)
     {
         restartIfNotFinite();
-        const InputScan scan = loops_.scan(chunk.in1, chunk.in2, chunk.frames);
-        if (scan.finite) {
-            runFinite(chunk, scan);
-            return;
+        if (isZero(chunk.in1[0]) || isZero(chunk.in2[0])) {
+            const InputScan scan = loops_.scan(chunk.in1, chunk.in2, chunk.frames);
+            if (scan.finite) {
+                runFinite(chunk, scan);
+                return;
+            }
         }
+        c_.rest_[0] = c_.rest_[1] = {};
         // Cut after every frame with a NaN or an infinity, so that a cascade
         // that frame leaves non-finite starts again before the next one.
-        c_.rest_[0] = c_.rest_[1] = {};
-        for (std::int64_t start = 0; start < chunk.frames;) {
-            restartIfNotFinite();
-            const std::int64_t left = chunk.frames - start;
-            const std::int64_t finite = finiteFrames(chunk.in1 + start, chunk.in2 + start, left);
-            const std::int64_t length = std::min(finite + 1, left);
-            loops_.run(part(chunk, start, length));
-            c_.mayBeNonFinite_ = finite < left;
-            start += length;
+        for (std::int64_t start = 0;;) {
+            start += loops_.runFinite(part(chunk, start, chunk.frames - start));
+            if (start == chunk.frames)
+                return;
+            const std::int64_t bad = start + finiteFrames(chunk.in1 + start, chunk.in2 + start, chunk.frames - start);
+            loops_.runFrameByFrame(part(chunk, start, bad + 1 - start));
+            start = bad + 1;
+            if (start == chunk.frames) {
+                c_.mayBeNonFinite_ = true;
+                return;
+            }
+            dsp::restartIfNotFinite(c_.state_);
         }
     }
+
+    static bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
 
     void runFinite(const StereoFrames& run, const InputScan& scan)
     {
@@ -148,7 +159,7 @@ private:
         if (restsAtPositiveZero(y1) || restsAtPositiveZero(y2))
             runBesideFresh(run, restsAtPositiveZero(y1), restsAtPositiveZero(y2));
         else
-            loops_.run(run);
+            loops_.runFinite(run);
         // A channel that did not rest has moved.
         if (!y1)
             c_.rest_[0] = {};
@@ -172,7 +183,7 @@ private:
             setCascade(c_.state_, 0, AllpassCascade());
         if (fresh2)
             setCascade(c_.state_, 1, AllpassCascade());
-        loops_.run(run);
+        loops_.runFinite(run);
         if (fresh1)
             setCascade(c_.state_, 0, rested1);
         if (fresh2)
