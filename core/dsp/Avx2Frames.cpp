@@ -65,7 +65,6 @@ constexpr Coefficient kB2{{AllpassCascade::b2, AllpassCascade::b2, AllpassCascad
 constexpr Coefficient kA1{{AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1}};
 constexpr Coefficient kB1{{AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1}};
 constexpr Coefficient kB0{{AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0}};
-constexpr Coefficient kK{{AllpassCascade::K, AllpassCascade::K, AllpassCascade::K, AllpassCascade::K}};
 
 // One section on four lanes: t = v - a2 p, u = b2 p, w = t - a1 q,
 // u = u - b1 q, y = b0 w + u, each product rounded before it enters a sum.
@@ -280,7 +279,7 @@ bool leadingFramesFinite(const StereoFrames& run)
         return false;
     bool finite = finiteFrames(run.in1 + 8, run.in2 + 8, 1) == 1;
     for (int i = 0; i < 8; i += 2)
-        finite &= !hasNonFinite(run.in1 + i) & !hasNonFinite(run.in2 + i);
+        finite = finite && !hasNonFinite(run.in1 + i) && !hasNonFinite(run.in2 + i);
     return finite;
 }
 

@@ -66,8 +66,8 @@ bool needsFrameOrder(const StereoFrames& run)
     const auto inside = [bytes](const float* a, const float* b) {
         return reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(a) - 1 < bytes - 1;
     };
-    return inside(run.in1, run.out1) | inside(run.in2, run.out1) | inside(run.in1, run.out2) |
-           inside(run.in2, run.out2) | inside(run.out1, run.out2) | inside(run.out2, run.out1);
+    return inside(run.in1, run.out1) || inside(run.in2, run.out1) || inside(run.in1, run.out2) ||
+           inside(run.in2, run.out2) || inside(run.out1, run.out2) || inside(run.out2, run.out1);
 }
 
 StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64_t frames)
