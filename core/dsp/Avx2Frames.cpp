@@ -270,6 +270,19 @@ bool hasNonFinite(const float* pair)
     return (((bits & 0x7F8000007F800000) + 0x0080000000800000) & 0x8000000080000000) != 0;
 }
 
+// Whether the first kDepth + 1 frames, which the fill reads, are all finite;
+// false for a shorter block, which finiteFrames sees to.
+bool leadingFramesFinite(const StereoFrames& run)
+{
+    static_assert(kDepth + 1 == 9);
+    if (run.frames < kDepth + 1)
+        return false;
+    bool finite = finiteFrames(run.in1 + 8, run.in2 + 8, 1) == 1;
+    for (int i = 0; i < 8; i += 2)
+        finite = finite && !hasNonFinite(run.in1 + i) && !hasNonFinite(run.in2 + i);
+    return finite;
+}
+
 // The steady state, two steps at a time, from step j to the last before
 // `frames` or before the first pair of frames with a non-finite sample;
 // returns the next step.
@@ -324,11 +337,10 @@ template <int m>
     // the fill reads are looked at first, the steady state looks ahead for
     // itself.
     StereoFrames run = block;
-    run.frames = finiteFrames(run.in1, run.in2, std::min<std::int64_t>(block.frames, kDepth + 1));
+    if (!leadingFramesFinite(run))
+        run.frames = finiteFrames(run.in1, run.in2, std::min<std::int64_t>(block.frames, kDepth + 1));
     if (run.frames == 0)
         return 0;
-    if (run.frames == kDepth + 1)
-        run.frames = block.frames;
     Wavefront f;
     load<0>(f, run.state);
     load<1>(f, run.state);

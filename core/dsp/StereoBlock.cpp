@@ -62,7 +62,8 @@ constexpr std::int64_t kChunkFrames = 8192;
 bool needsFrameOrder(const StereoFrames& run)
 {
     const std::uintptr_t bytes = sizeof(float) * static_cast<std::uintptr_t>(run.frames);
-    // Whether b starts inside a, past its start: a < b < a + bytes.
+    // Whether b starts inside a, past its start: a < b < a + bytes; as 0 or
+    // 1, so that the six tests need no branches.
     const auto inside = [bytes](const float* a, const float* b) -> unsigned {
         return reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(a) - 1 < bytes - 1;
     };
@@ -83,12 +84,13 @@ public:
     BlockRoutine(StereoCascades& cascades, const FrameLoops& loops) : c_(cascades), loops_(loops) {}
 
     // True if it has run the block: a short one whose samples all sound,
-    // with nothing else to take care of.
+    // with nothing else to take care of. Frame by frame it reads and writes
+    // in the plain loop's order, whatever the buffers share.
     bool runShort(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
                   std::int64_t frames)
     {
         const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
-        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, frames) || needsFrameOrder(block))
+        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, frames))
             return false;
         loops_.runFrameByFrame(block);
         c_.rest_[0] = c_.rest_[1] = {};
