@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <optional>
 
 #include "dsp/FloatingPointMode.h"
@@ -112,10 +113,11 @@ public:
     }
 
 private:
-    void restartIfNotFinite()
+    // The last block may have ended on a non-finite frame.
+    void restartIfLeftNonFinite()
     {
         if (c_.mayBeNonFinite_)
-            dsp::restartIfNotFinite(c_.state_);
+            restartIfNotFinite(c_.state_);
         c_.mayBeNonFinite_ = false;
     }
 
@@ -123,7 +125,7 @@ private:
     // frame loops look for non-finite samples themselves.
     void runChunk(const StereoFrames& chunk)
     {
-        restartIfNotFinite();
+        restartIfLeftNonFinite();
         if (isZero(chunk.in1[0]) || isZero(chunk.in2[0])) {
             const InputScan scan = loops_.scan(chunk.in1, chunk.in2, chunk.frames);
             if (scan.finite) {
@@ -145,7 +147,7 @@ private:
                 c_.mayBeNonFinite_ = true;
                 return;
             }
-            dsp::restartIfNotFinite(c_.state_);
+            restartIfNotFinite(c_.state_);
         }
     }
 
@@ -221,7 +223,8 @@ void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<fl
 {
     if (sampleFrames <= 0)
         return;
-    BlockRoutine routine(cascades, kFrameLoops[static_cast<int>(path)]);
+    const auto index = static_cast<std::size_t>(path);
+    BlockRoutine routine(cascades, kFrameLoops[index < std::size(kFrameLoops) ? index : 0]);
     // Everything that does arithmetic is out of line, after the mode switch.
     const DefaultFloatingPointMode ieeeMode;
     if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames))
