@@ -98,8 +98,9 @@ public:
         return true;
     }
 
-    void run(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
-             std::int64_t frames)
+    // Out of line, so that the short way stays short.
+    [[gnu::noinline]] void run(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
+                               std::int64_t frames)
     {
         const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
         if (needsFrameOrder(block)) {
