@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Release preset and runs the benchmarks: the block routine on every
-# path (bench/), then, once the `ombrel` host is built, a whole-file render
-# against SoX (scripts/bench-render.sh). Arguments go to the block benchmark,
-# for example --benchmark_filter=Sound.
+# path against a naive scalar loop (bench/), which ends with the summary table
+# (ns and cycles per frame, speed against the naive loop, silence against
+# sound, the fixed cost per block), then, once the `ombrel` host is built, a
+# whole-file render against SoX (scripts/bench-render.sh). Arguments go to the
+# block benchmark, for example --benchmark_filter=Sound or
+# --benchmark_repetitions=9.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -483,7 +483,14 @@ TEST(BlockPaths, NonFiniteSamplesCostOnlyTheirOwnFramesWithTheSameBitsOnEveryPat
         }
         EXPECT_TRUE(restingOutput(plain[c], 0.0f)) << "channel " << c + 1 << " has not come to rest";
     }
-    for (BlockPath path : supportedPaths())
+    // Cascades handed over with a non-finite state start again before their
+    // first sample, as processSample does.
+    Definition handedOver;
+    handedOver.cascade1.state()[5] = std::numeric_limits<double>::infinity();
+    handedOver.cascade2.state()[0] = std::nan("");
+    for (BlockPath path : supportedPaths()) {
         for (const std::vector<int>& split : {std::vector<int>{37}, {1}, {2999, 1, 2, 64, 1000}})
             EXPECT_TRUE(matchesDefinition(path, Definition(), in, split, {kGain}));
+        EXPECT_TRUE(matchesDefinition(path, handedOver, in, {64}, {kGain}));
+    }
 }

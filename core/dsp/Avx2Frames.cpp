@@ -55,39 +55,44 @@ struct Wavefront {
     return _mm256_permute4x64_pd(x, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// A coefficient in all four lanes, multiplied in straight from memory: the
-// loop has no registers to spare for five coefficients.
-struct alignas(32) Coefficient {
-    double lanes[4];
+// The coefficients of a section, each in all four lanes, at the offsets the
+// instructions below name. They are multiplied in straight from memory: the
+// loops have no registers to spare for five coefficients.
+struct alignas(32) SectionCoefficients {
+    double a2[4], b2[4], a1[4], b1[4], b0[4];  // at 0, 32, 64, 96, 128
 };
-constexpr Coefficient kA2{{AllpassCascade::a2, AllpassCascade::a2, AllpassCascade::a2, AllpassCascade::a2}};
-constexpr Coefficient kB2{{AllpassCascade::b2, AllpassCascade::b2, AllpassCascade::b2, AllpassCascade::b2}};
-constexpr Coefficient kA1{{AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1}};
-constexpr Coefficient kB1{{AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1}};
-constexpr Coefficient kB0{{AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0}};
+constexpr SectionCoefficients kSectionCoefficients{
+    {AllpassCascade::a2, AllpassCascade::a2, AllpassCascade::a2, AllpassCascade::a2},
+    {AllpassCascade::b2, AllpassCascade::b2, AllpassCascade::b2, AllpassCascade::b2},
+    {AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1, AllpassCascade::a1},
+    {AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1, AllpassCascade::b1},
+    {AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0, AllpassCascade::b0}};
 
-// One section on four lanes: t = v - a2 p, u = b2 p, w = t - a1 q,
-// u = u - b1 q, y = b0 w + u, each product rounded before it enters a sum.
-// Written out as instructions, with two registers besides its operands, so
-// that the compiler can neither start later sections' products early nor
-// spill the state to make room. Returns y and leaves w in place of p, which it
-// no longer needs.
+// One section on four lanes, as instructions on the operands named: with the
+// older state in p, the newer in q and the input in v, it leaves
+// y = b0 w + u in y and w = t - a1 q in p, where t = v - a2 p and
+// u = b2 p - b1 q; each product is rounded before it enters a sum. v and u
+// are used up. Written out so that the compiler neither starts later
+// sections' products early nor spills the state to make room for them.
+#define OMBREL_SECTION(v, p, q, y)                   \
+    "vmulpd 32(%[c]), %[" #p "], %[u]\n\t"           \
+    "vmulpd (%[c]), %[" #p "], %[" #p "]\n\t"        \
+    "vsubpd %[" #p "], %[" #v "], %[" #v "]\n\t"     \
+    "vmulpd 64(%[c]), %[" #q "], %[" #p "]\n\t"      \
+    "vsubpd %[" #p "], %[" #v "], %[" #p "]\n\t"     \
+    "vmulpd 96(%[c]), %[" #q "], %[" #v "]\n\t"      \
+    "vsubpd %[" #v "], %[u], %[u]\n\t"               \
+    "vmulpd 128(%[c]), %[" #p "], %[" #v "]\n\t"     \
+    "vaddpd %[u], %[" #v "], %[" #y "]\n\t"
+
+// Returns y and leaves w in place of p, which it no longer needs.
 [[OMBREL_AVX2]] inline __m256d section(__m256d v, __m256d& p, __m256d q)
 {
-    __m256d u, x;
-    asm volatile(
-        "vmulpd %[b2], %[p], %[u]\n\t"  // u = b2 p
-        "vmulpd %[a2], %[p], %[x]\n\t"
-        "vsubpd %[x], %[v], %[x]\n\t"   // t = v - a2 p
-        "vmulpd %[a1], %[q], %[p]\n\t"
-        "vsubpd %[p], %[x], %[p]\n\t"   // w = t - a1 q
-        "vmulpd %[b1], %[q], %[x]\n\t"
-        "vsubpd %[x], %[u], %[u]\n\t"   // u = u - b1 q
-        "vmulpd %[b0], %[p], %[x]\n\t"
-        "vaddpd %[u], %[x], %[x]"       // y = b0 w + u
-        : [u] "=&x"(u), [x] "=&x"(x), [p] "+x"(p)
-        : [v] "x"(v), [q] "x"(q), [a2] "m"(kA2), [b2] "m"(kB2), [a1] "m"(kA1), [b1] "m"(kB1), [b0] "m"(kB0));
-    return x;
+    __m256d u, y;
+    asm volatile(OMBREL_SECTION(v, p, q, y)
+                 : [v] "+x"(v), [p] "+x"(p), [u] "=&x"(u), [y] "=x"(y)
+                 : [q] "x"(q), [c] "r"(&kSectionCoefficients), "m"(kSectionCoefficients));
+    return y;
 }
 
 template <int r>
@@ -211,34 +216,14 @@ template <int... j>
     (fillStep<j>(f, run), ...);
 }
 
-// The coefficients of a section, each in all four lanes, at the offsets the
-// instructions below name.
-struct alignas(32) SectionCoefficients {
-    Coefficient a2, b2, a1, b1, b0;  // at 0, 32, 64, 96, 128
-};
-constexpr SectionCoefficients kSectionCoefficients{kA2, kB2, kA1, kB1, kB0};
-
-// One section in instructions, on the registers named: with the state
-// older in p and newer in q and the input in v, it leaves y = b0 w + u in y,
-// w = t - a1 q in p, and v and u used up, where t = v - a2 p and
-// u = b2 p - b1 q; each product is rounded before it enters a sum.
-#define OMBREL_SECTION(v, p, q, y)                   \
-    "vmulpd 32(%[c]), %[" #p "], %[u]\n\t"           \
-    "vmulpd (%[c]), %[" #p "], %[" #p "]\n\t"        \
-    "vsubpd %[" #p "], %[" #v "], %[" #v "]\n\t"     \
-    "vmulpd 64(%[c]), %[" #q "], %[" #p "]\n\t"      \
-    "vsubpd %[" #p "], %[" #v "], %[" #p "]\n\t"     \
-    "vmulpd 96(%[c]), %[" #q "], %[" #v "]\n\t"      \
-    "vsubpd %[" #v "], %[u], %[u]\n\t"               \
-    "vmulpd 128(%[c]), %[" #p "], %[" #v "]\n\t"     \
-    "vaddpd %[u], %[" #v "], %[" #y "]\n\t"
-
-// One step in instructions, its input pair in lanes 0 and 2 (kLanes 0) or 1
-// and 3 (kLanes 5) of x: register 0's input into t, register 3's outputs kept
-// in h, then the four registers from the last down, each taking the outputs
-// of the one before it as its input; w takes the place of the older state.
-// The compiler, left to schedule and allocate this itself, spills the state
-// and lengthens the chains.
+// One step of the steady state in instructions, on sixteen registers: the
+// thirteen that carry the wavefront from step to step, x, and two for work.
+// The input pair is in lanes 0 and 2 (kLanes 0) or 1 and 3 (kLanes 5) of x:
+// register 0's input into t, register 3's outputs kept in h, then the four
+// registers from the last down, each taking the outputs of the one before it
+// as its input; w takes the place of the older state. Left to schedule and
+// allocate this itself, the compiler spills the state and lengthens the
+// chains.
 template <int kLanes>
 [[OMBREL_AVX2]] inline void steadyStep(__m256d x, __m256d& y0, __m256d& y1, __m256d& y2, __m256d& y3, __m256d& h,
                                        __m256d& older0, __m256d& older1, __m256d& older2, __m256d& older3,
@@ -314,7 +299,6 @@ bool leadingFramesFinite(const StereoFrames& run)
     return j;
 }
 
-#undef OMBREL_STEP
 #undef OMBREL_SECTION
 
 // Step frames - 1 + m, fed nothing: section sectionStartingAt(m) takes its

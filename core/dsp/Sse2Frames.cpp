@@ -2,6 +2,7 @@
 
 #if defined(OMBREL_X86_KERNELS)
 
+#include <algorithm>
 #include <bit>
 
 #include <emmintrin.h>
@@ -11,10 +12,9 @@ namespace ombrel::dsp::sse2 {
 namespace {
 
 constexpr int kSections = AllpassCascade::kSections;
-constexpr int kDepth = kSections - 1;  // steps from a sample entering section 0 to its leaving section 7
 
 // Below this length a block runs frame by frame.
-constexpr std::int64_t kFrameByFrame = 20;
+constexpr std::int64_t kFrameByFrame = 4;
 
 // One section on both channels, channel 1 in the low lane: in each lane
 // exactly the IEEE operations of processSample.
@@ -67,67 +67,109 @@ inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain
 
 namespace {
 
-// Register k holds section k of both channels. The sections run as a
-// wavefront: at step j section k works on sample j - k, taking section k - 1's
-// output of step j - 1. Within a step the eight sections are independent, so
-// they overlap instead of waiting on each other. The pipeline fills and drains
-// within the block; during the first and the last kDepth steps a section with
-// no sample of this block is skipped.
-struct Wavefront {
-    __m128d p[kSections];  // w[n-2]
-    __m128d q[kSections];  // w[n-1]
-    __m128d y[kSections];  // the section's latest output
+// Half the cascade, four sections, both channels, register k holding section
+// k of the half. The sections run as a wavefront: at step j section k works on
+// sample j - k, taking section k - 1's output of step j - 1, so within a step
+// the four sections are independent and overlap instead of waiting on each
+// other. The pipeline fills and drains within each stretch of frames; during
+// the first and the last three steps a section with no sample of the stretch
+// is skipped. A whole cascade of eight would need more registers than SSE2
+// has, so a block runs the first half over a stretch into a buffer, then the
+// second half from it.
+struct Half {
+    __m128d p[4];  // w[n-2]
+    __m128d q[4];  // w[n-1]
+    __m128d y[4];  // each section's latest output
 };
+// Every access to a Half names its register by a constant, so that the
+// compiler can keep it in registers.
 
-template <bool kEdge>
-inline void step(Wavefront& f, __m128d scaledInput, std::int64_t j, std::int64_t frames)
+template <int k>
+inline void advance(Half& f, __m128d v, std::int64_t j, std::int64_t frames, bool edge)
 {
-    // From the last section down, so that y[k - 1] is still the previous step's.
-    for (int k = kSections - 1; k >= 0; --k) {
-        if (kEdge && (k > j || k <= j - frames))
-            continue;
-        const __m128d v = k == 0 ? scaledInput : f.y[k - 1];
-        __m128d w;
-        f.y[k] = section(v, f.p[k], f.q[k], w);
-        f.p[k] = f.q[k];
-        f.q[k] = w;
+    if (edge && (k > j || k <= j - frames))
+        return;
+    __m128d w;
+    f.y[k] = section(v, f.p[k], f.q[k], w);
+    f.p[k] = f.q[k];
+    f.q[k] = w;
+}
+
+// From the last section down, so that y[k - 1] is still the previous step's.
+template <bool kEdge>
+inline void halfStep(Half& f, __m128d v0, std::int64_t j, std::int64_t frames)
+{
+    advance<3>(f, f.y[2], j, frames, kEdge);
+    advance<2>(f, f.y[1], j, frames, kEdge);
+    advance<1>(f, f.y[0], j, frames, kEdge);
+    advance<0>(f, v0, j, frames, kEdge);
+}
+
+// Runs `frames` samples through the half, each taken from input(j) and its
+// result handed to output(i, y) in order.
+template <typename Input, typename Output>
+inline void runHalf(Half& f, std::int64_t frames, Input input, Output output)
+{
+    std::int64_t j = 0;
+    for (; j < 3; ++j)
+        halfStep<true>(f, j < frames ? input(j) : _mm_setzero_pd(), j, frames);
+    for (; j < frames; ++j) {
+        halfStep<false>(f, input(j), j, frames);
+        output(j - 3, f.y[3]);
+    }
+    for (; j < frames + 3; ++j) {
+        halfStep<true>(f, _mm_setzero_pd(), j, frames);
+        output(j - 3, f.y[3]);
     }
 }
 
-void runWavefront(const StereoFrames& run)
+template <int k>
+inline void load(Half& f, const StereoState& s, int first)
 {
-    double* const older = run.state.older;
-    double* const newer = run.state.newer;
-    const float* const in1 = run.in1;
-    const float* const in2 = run.in2;
-    float* const out1 = run.out1;
-    float* const out2 = run.out2;
-    const std::atomic<float>& gain = run.gain;
-    const std::int64_t frames = run.frames;
+    f.p[k] = _mm_load_pd(s.older + 2 * pairOf(first + k));
+    f.q[k] = _mm_load_pd(s.newer + 2 * pairOf(first + k));
+}
 
-    Wavefront f;
-    for (int k = 0; k < kSections; ++k) {
-        f.p[k] = _mm_load_pd(older + 2 * pairOf(k));
-        f.q[k] = _mm_load_pd(newer + 2 * pairOf(k));
-        f.y[k] = _mm_setzero_pd();
-    }
+template <int k>
+inline void store(const Half& f, StereoState& s, int first)
+{
+    _mm_store_pd(s.older + 2 * pairOf(first + k), f.p[k]);
+    _mm_store_pd(s.newer + 2 * pairOf(first + k), f.q[k]);
+}
 
-    std::int64_t j = 0;
-    for (; j < kDepth; ++j)
-        step<true>(f, j < frames ? scaledInput(in1, in2, j) : _mm_setzero_pd(), j, frames);
-    for (; j < frames; ++j) {
-        step<false>(f, scaledInput(in1, in2, j), j, frames);
-        writeOutput(out1, out2, gain, j - kDepth, f.y[kDepth]);
-    }
-    for (; j < frames + kDepth; ++j) {
-        step<true>(f, _mm_setzero_pd(), j, frames);
-        writeOutput(out1, out2, gain, j - kDepth, f.y[kDepth]);
-    }
+Half loadHalf(const StereoState& s, int first)
+{
+    Half f;
+    load<0>(f, s, first), load<1>(f, s, first), load<2>(f, s, first), load<3>(f, s, first);
+    return f;
+}
 
-    for (int k = 0; k < kSections; ++k) {
-        _mm_store_pd(older + 2 * pairOf(k), f.p[k]);
-        _mm_store_pd(newer + 2 * pairOf(k), f.q[k]);
+void storeHalf(const Half& f, StereoState& s, int first)
+{
+    store<0>(f, s, first), store<1>(f, s, first), store<2>(f, s, first), store<3>(f, s, first);
+}
+
+constexpr std::int64_t kStretch = 256;  // frames per pass: the buffer stays in the first-level cache
+
+void runHalves(const StereoFrames& run)
+{
+    Half first = loadHalf(run.state, 0), second = loadHalf(run.state, 4);
+    alignas(16) double middle[2 * kStretch];  // sections 3's outputs, {channel 1, channel 2}
+    for (std::int64_t start = 0; start < run.frames; start += kStretch) {
+        const std::int64_t frames = std::min(kStretch, run.frames - start);
+        const float* const in1 = run.in1 + start;
+        const float* const in2 = run.in2 + start;
+        float* const out1 = run.out1 + start;
+        float* const out2 = run.out2 + start;
+        runHalf(
+            first, frames, [=](std::int64_t j) { return scaledInput(in1, in2, j); },
+            [&](std::int64_t i, __m128d y) { _mm_store_pd(middle + 2 * i, y); });
+        runHalf(
+            second, frames, [&](std::int64_t j) { return _mm_load_pd(middle + 2 * j); },
+            [&](std::int64_t i, __m128d y) { writeOutput(out1, out2, run.gain, i, y); });
     }
+    storeHalf(first, run.state, 0);
+    storeHalf(second, run.state, 4);
 }
 
 // Accumulates, four frames at a time, whether any sample differs from its
@@ -190,7 +232,7 @@ std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t fra
     if (finite < kFrameByFrame)
         runFrameByFrame(part);
     else
-        runWavefront(part);
+        runHalves(part);
     return finite;
 }
 

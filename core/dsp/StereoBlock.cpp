@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <optional>
 
 #include "dsp/FloatingPointMode.h"
@@ -97,8 +98,9 @@ public:
         return true;
     }
 
-    void run(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
-             std::int64_t frames)
+    // Out of line, so that the short way stays short.
+    [[gnu::noinline]] void run(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
+                               std::int64_t frames)
     {
         const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
         if (needsFrameOrder(block)) {
@@ -112,10 +114,11 @@ public:
     }
 
 private:
-    void restartIfNotFinite()
+    // The last block may have ended on a non-finite frame.
+    void restartIfLeftNonFinite()
     {
         if (c_.mayBeNonFinite_)
-            dsp::restartIfNotFinite(c_.state_);
+            restartIfNotFinite(c_.state_);
         c_.mayBeNonFinite_ = false;
     }
 
@@ -123,7 +126,7 @@ private:
     // frame loops look for non-finite samples themselves.
     void runChunk(const StereoFrames& chunk)
     {
-        restartIfNotFinite();
+        restartIfLeftNonFinite();
         if (isZero(chunk.in1[0]) || isZero(chunk.in2[0])) {
             const InputScan scan = loops_.scan(chunk.in1, chunk.in2, chunk.frames);
             if (scan.finite) {
@@ -145,7 +148,7 @@ private:
                 c_.mayBeNonFinite_ = true;
                 return;
             }
-            dsp::restartIfNotFinite(c_.state_);
+            restartIfNotFinite(c_.state_);
         }
     }
 
@@ -221,7 +224,8 @@ void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<fl
 {
     if (sampleFrames <= 0)
         return;
-    BlockRoutine routine(cascades, kFrameLoops[static_cast<int>(path)]);
+    const auto index = static_cast<std::size_t>(path);
+    BlockRoutine routine(cascades, kFrameLoops[index < std::size(kFrameLoops) ? index : 0]);
     // Everything that does arithmetic is out of line, after the mode switch.
     const DefaultFloatingPointMode ieeeMode;
     if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames))
