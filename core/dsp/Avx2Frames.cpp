@@ -372,7 +372,9 @@ template <int m>
 
 // Each frame through the eight sections in turn, both channels side by side,
 // the state left in memory: for the shortest blocks, where filling and
-// draining the wavefront costs more than it saves.
+// draining the wavefront costs more than it saves. The SSE2 loop of the same
+// name, in the AVX encoding, whose three operands save it a copy for every
+// product.
 [[OMBREL_AVX2]] void runEachFrame(const StereoFrames& run)
 {
     double* const older = run.state.older;
