@@ -124,7 +124,7 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
 
 // The scan for silence and non-finite samples, alone: what a block pays that
 // starts with a zero in either channel. Sounding blocks go without it; their
-// frame loops look for non-finite samples as they read them.
+// frame loops look only for non-finite samples before they run.
 void scanOfSound(benchmark::State& state)
 {
     Stereo s(Material::Noise);
