@@ -122,8 +122,9 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
     state.SetLabel(ombrel::dsp::nameOf(forced));
 }
 
-// The scan every block makes for silence and non-finite samples, alone: what
-// the rule for non-finite input costs a sounding block.
+// The scan for silence and non-finite samples, alone: what a block pays that
+// starts with a zero in either channel. Sounding blocks go without it; their
+// frame loops look only for non-finite samples before they run.
 void scanOfSound(benchmark::State& state)
 {
     Stereo s(Material::Noise);
@@ -154,27 +155,33 @@ double measuredGigahertz()
 #endif
 }
 
-// Prints Google Benchmark's table, keeping the frames per second of each
-// benchmark (the median where there are repetitions) for the summary.
+// Prints Google Benchmark's table (the aggregates only, where there are
+// repetitions), keeping for the summary the frames per second of each
+// benchmark's fastest repetition: the one least disturbed by the rest of the
+// machine.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.error_occurred || !run.counters.count("frames/s"))
-                continue;
-            const bool single = run.run_type == Run::RT_Iteration;
-            if (single || run.aggregate_name == "median")
-                framesPerSecond_[run.run_name.str()] = run.counters.at("frames/s");
+            const bool measured = !run.error_occurred && run.counters.count("frames/s");
+            if (measured && run.run_type == Run::RT_Iteration) {
+                double& fastest = framesPerSecond_[run.run_name.str()];
+                fastest = std::max(fastest, static_cast<double>(run.counters.at("frames/s")));
+            }
+            if (!measured || run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
+                shown.push_back(run);
         }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
     void printSummary(double gigahertz) const
     {
-        std::printf("\nMedians of the repetitions, side by side in this run. ns per stereo frame;\n"
+        std::printf("\nThe fastest of the repetitions, side by side in this run. ns per stereo frame;\n"
                     "cycles at the measured clock (%.2f GHz); speed as naive time / path time;\n"
                     "silence after rest as silent time / sounding time, both dispatched.\n\n",
                     gigahertz);
@@ -193,7 +200,7 @@ public:
         std::printf("\nLinear fit of the time per block over these lengths, ns per block + ns per frame:\n");
         for (const char* path : {"Dispatched", "Sse2", "Avx2", "Naive"})
             printFit(path);
-        std::printf("\nThe scan of each block for silence and NaN or infinity, alone:\n");
+        std::printf("\nThe scan for silence and NaN or infinity of a block that starts with a zero, alone:\n");
         for (int n : kScanLengths)
             std::printf("  %4d frames: %6.1f ns per block, %s of a sounding block\n", n, nsPerFrame("Scan", n) * n,
                         ratio(100.0 * nsPerFrame("Scan", n), nsPerFrame("Sound/Dispatched", n), "%.1f%%").c_str());
@@ -260,8 +267,8 @@ int main(int argc, char** argv)
     // Repetitions in random order, so that every benchmark sees the same load
     // from the rest of the machine; arguments given later override these.
     std::vector<char*> args = {argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_display_aggregates_only=true", "--benchmark_min_time=0.05"};
+    std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_min_time=0.05"};
     for (std::string& d : defaults)
         args.push_back(d.data());
     args.insert(args.end(), argv + 1, argv + argc);

@@ -416,6 +416,20 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
     }
 }
 
+// What a host that scans for plug-ins does with the module: load it, create
+// an instance, close it and unload the module.
+void loadOpenCloseAndUnload()
+{
+    void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
+    ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
+    auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
+    ASSERT_NE(pluginMain, nullptr);
+    AEffect* e = pluginMain(TestHost::callback);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
+    ombrel::test::unloadModule(handle);
+}
+
 // Hosts that scan for plug-ins load and unload a module many times. The C
 // library keeps a few hundred bytes of its own bookkeeping over the first
 // rounds; anything the module left behind would cost tens of kilobytes a round.
@@ -424,14 +438,7 @@ TEST(ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
     constexpr int kRounds = 16;
     std::optional<std::size_t> first;
     for (int round = 0; round < kRounds; ++round) {
-        void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
-        auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
-        ASSERT_NE(pluginMain, nullptr);
-        AEffect* e = pluginMain(TestHost::callback);
-        ASSERT_NE(e, nullptr);
-        ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
-        ombrel::test::unloadModule(handle);
+        ASSERT_NO_FATAL_FAILURE(loadOpenCloseAndUnload());
         if (round == 0)
             first = heapInUse();
     }
@@ -461,14 +468,7 @@ TEST(ModuleLoading, LoadingAndUnloadingTheDllLeavesNoMemoryBehind)
     constexpr int kSettling = 10, kCycles = 300;
     long long settled = 0;
     for (int cycle = 0; cycle < kSettling + kCycles; ++cycle) {
-        void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
-        auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
-        ASSERT_NE(pluginMain, nullptr);
-        AEffect* e = pluginMain(TestHost::callback);
-        ASSERT_NE(e, nullptr);
-        ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
-        ombrel::test::unloadModule(handle);
+        ASSERT_NO_FATAL_FAILURE(loadOpenCloseAndUnload());
         if (cycle + 1 == kSettling)
             settled = committedPrivateBytes();
     }

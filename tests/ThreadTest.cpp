@@ -141,15 +141,15 @@ TEST(Threads, GainChangedAndReadDuringProcessingGivesEachSampleTheOldOrTheNewGai
         reader.join();
 
     EXPECT_FALSE(readerSawAStrangeValue.load());
+    // In the order the block routine reads the gain: frame by frame, channel 1
+    // before channel 2.
     std::size_t strangeSamples = 0, stepsBack = 0;
-    int distinctSteps = 0;
-    for (const auto& [ref, got] : {std::pair{&filtered.left, &out.left},
-                                   std::pair{&filtered.right, &out.right}}) {
-        int previous = 0;
-        for (std::size_t i = 0; i < ref->size(); ++i) {
-            if (!std::isnormal((*ref)[i]))
+    int distinctSteps = 0, previous = 0;
+    for (std::size_t i = 0; i < filtered.left.size(); ++i)
+        for (const auto& [ref, got] : {std::pair{filtered.left[i], out.left[i]}, std::pair{filtered.right[i], out.right[i]}}) {
+            if (!std::isnormal(ref))
                 continue;  // too small to tell the gains apart
-            const int k = stepOf((*ref)[i], (*got)[i]);
+            const int k = stepOf(ref, got);
             if (k < 0)
                 ++strangeSamples;
             else if (k < previous)
@@ -159,7 +159,6 @@ TEST(Threads, GainChangedAndReadDuringProcessingGivesEachSampleTheOldOrTheNewGai
                 previous = k;
             }
         }
-    }
     EXPECT_EQ(strangeSamples, 0u) << "samples made with a gain that was never set";
     EXPECT_EQ(stepsBack, 0u) << "samples made with a gain older than an earlier sample's";
 

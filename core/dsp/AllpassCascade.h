@@ -34,6 +34,20 @@ public:
     // restarted a non-finite cascade itself.
     float filterSample(double x);
 
+    // One section: from its input v and its state, w[n-2] in p and w[n-1]
+    // in q, returns its output and moves the state on by one sample.
+    static double section(double v, double& p, double& q)
+    {
+        const double t = v - a2 * p;
+        double u = b2 * p;
+        const double w = t - a1 * q;
+        u = u - b1 * q;
+        const double y = b0 * w + u;
+        p = q;
+        q = w;
+        return y;
+    }
+
     bool hasFiniteState() const;
     // Back to all-zero state if any state value is NaN or infinite; what
     // processSample does before it filters.

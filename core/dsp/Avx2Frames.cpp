@@ -2,9 +2,7 @@
 
 #if defined(OMBREL_X86_KERNELS)
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include <immintrin.h>
@@ -243,53 +241,59 @@ template <int kLanes>
           [lanes] "i"(kLanes), [c] "r"(&kSectionCoefficients), "m"(kSectionCoefficients));
 }
 
-std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
+// The gain for the output samples of two frames, read for each of them in
+// the order the plain loop reads it: frame i channel 1, then channel 2, then
+// frame i + 1. The reads are integer loads and compares, which leave the
+// vector units to the sections; while the gain holds still, the same four
+// lanes serve every pair of frames.
+class GainReads {
+public:
+    explicit GainReads(const std::atomic<float>& gain) : gain_(gain) {}
 
-// Whether either float of a pair read from memory as 64 bits is NaN or
-// infinite: adding one to an exponent field of all ones carries into the sign
-// bit above it. Plain integer work, which costs the vector units nothing.
-bool hasNonFinite(const float* pair)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, pair, sizeof bits);
-    return (((bits & 0x7F8000007F800000) + 0x0080000000800000) & 0x8000000080000000) != 0;
-}
+    // The four gains in the lanes {frame i channel 1, frame i + 1 channel 1,
+    // frame i channel 2, frame i + 1 channel 2}.
+    const float* next()
+    {
+        const std::uint32_t g0 = read(), g1 = read(), g2 = read(), g3 = read();
+        if (((g0 ^ held_) | (g1 ^ held_) | (g2 ^ held_) | (g3 ^ held_)) == 0) [[likely]]
+            return heldLanes_.gains;
+        changed_ = Lanes::of(g0, g2, g1, g3);
+        held_ = g3;
+        heldLanes_ = Lanes::of(g3, g3, g3, g3);
+        return changed_.gains;
+    }
 
-// Whether the first kDepth + 1 frames, which the fill reads, are all finite;
-// false for a shorter block, which finiteFrames sees to.
-bool leadingFramesFinite(const StereoFrames& run)
-{
-    static_assert(kDepth + 1 == 9);
-    if (run.frames < kDepth + 1)
-        return false;
-    bool finite = finiteFrames(run.in1 + 8, run.in2 + 8, 1) == 1;
-    for (int i = 0; i < 8; i += 2)
-        finite = finite && !hasNonFinite(run.in1 + i) && !hasNonFinite(run.in2 + i);
-    return finite;
-}
+private:
+    struct alignas(16) Lanes {
+        float gains[4];
+        static Lanes of(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+        {
+            return {{std::bit_cast<float>(a), std::bit_cast<float>(b), std::bit_cast<float>(c), std::bit_cast<float>(d)}};
+        }
+    };
+
+    std::uint32_t read() const { return std::bit_cast<std::uint32_t>(gain_.load(std::memory_order_relaxed)); }
+
+    const std::atomic<float>& gain_;
+    std::uint32_t held_ = 0;  // the bits of every lane of heldLanes_
+    Lanes heldLanes_{}, changed_{};
+};
 
 // The steady state, two steps at a time, from step j to the last before
-// `frames` or before the first pair of frames with a non-finite sample;
-// returns the next step.
+// `frames`; returns the next step.
 [[OMBREL_AVX2]] std::int64_t runSteady(Wavefront& f, const StereoFrames& run, std::int64_t j)
 {
     __m256d y0 = f.y[0], y1 = f.y[1], y2 = f.y[2], y3 = f.y[3], h = f.y3;
     __m256d p0 = f.p[0], p1 = f.p[1], p2 = f.p[2], p3 = f.p[3];
     __m256d q0 = f.q[0], q1 = f.q[1], q2 = f.q[2], q3 = f.q[3];
-    const auto g = [&run] { return run.gain.load(std::memory_order_relaxed); };
-    for (; j + 2 <= run.frames && !hasNonFinite(run.in1 + j) && !hasNonFinite(run.in2 + j); j += 2) {
+    GainReads gains(run.gain);
+    for (; j + 2 <= run.frames; j += 2) {
         const __m256d x = scaledInput<true>(run, j);
         steadyStep<0>(x, y0, y1, y2, y3, h, p0, p1, p2, p3, q0, q1, q2, q3);
         steadyStep<5>(x, y0, y1, y2, y3, h, q0, q1, q2, q3, p0, p1, p2, p3);
-        // Section 7 of both frames as {channel 1, channel 1, channel 2,
-        // channel 2}, and the gain read for each sample in the order the plain
-        // loop reads it, put together in general registers: that keeps the
-        // vector units free for the sections.
+        // Section 7 of both frames as {channel 1, channel 1, channel 2, channel 2}.
         const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(h, y3, 0b1111));
-        const std::uint64_t g0 = bitsOf(g()), g1 = bitsOf(g()), g2 = bitsOf(g()), g3 = bitsOf(g());
-        const __m128 gains = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(g0 | g2 << 32)),
-                                                                 _mm_cvtsi64_si128(static_cast<long long>(g1 | g3 << 32))));
-        const __m128 products = _mm_mul_ps(y, gains);
+        const __m128 products = _mm_mul_ps(y, _mm_load_ps(gains.next()));
         _mm_storel_pi(reinterpret_cast<__m64*>(run.out1 + j - kDepth), products);
         _mm_storeh_pi(reinterpret_cast<__m64*>(run.out2 + j - kDepth), products);
     }
@@ -312,19 +316,12 @@ template <int m>
     writeOutput(run, run.frames - 1 + m - kDepth, f.y[3]);
 }
 
-// Runs the frames before the first one with a non-finite sample, or all of
-// them; returns how many it ran.
-[[OMBREL_AVX2]] std::int64_t runWavefront(const StereoFrames& block)
+// Runs a block of finite frames, at least kFrameByFrame of them.
+[[OMBREL_AVX2]] void runWavefront(const StereoFrames& block)
 {
     // A copy, which the compiler keeps in registers: stores to the outputs
-    // cannot change it. Its count becomes that of the frames to run: those
-    // the fill reads are looked at first, the steady state looks ahead for
-    // itself.
-    StereoFrames run = block;
-    if (!leadingFramesFinite(run))
-        run.frames = finiteFrames(run.in1, run.in2, std::min<std::int64_t>(block.frames, kDepth + 1));
-    if (run.frames == 0)
-        return 0;
+    // cannot change it.
+    const StereoFrames run = block;
     Wavefront f;
     load<0>(f, run.state);
     load<1>(f, run.state);
@@ -334,17 +331,14 @@ template <int m>
 
     fill(f, run, std::make_integer_sequence<int, kDepth + 1>());
     if (run.frames > kDepth + 1) {
-        std::int64_t j = runSteady(f, run, kDepth + 1);
-        if (j + 1 == run.frames && finiteFrames(run.in1 + j, run.in2 + j, 1) == 1) {
+        const std::int64_t j = runSteady(f, run, kDepth + 1);
+        if (j + 1 == run.frames) {
             step(f, scaledInput<false>(run, j));
             writeOutput(run, j - kDepth, f.y[3]);
-            ++j;
         }
-        run.frames = j;
         keep<0>(f, run.state);
     }
     const std::int64_t frames = run.frames;
-
     // The steps left after the last sample, frames to frames + kDepth - 1.
     switch (frames > kDepth ? 1 : kDepth + 2 - frames) {
     case 1: drainStep<1>(f, run); [[fallthrough]];
@@ -357,7 +351,6 @@ template <int m>
     case 8: drainStep<8>(f, run); break;
     default: break;
     }
-    return frames;
 }
 
 // One section of both channels, channel 1 in the low lane.
@@ -372,7 +365,9 @@ template <int m>
 
 // Each frame through the eight sections in turn, both channels side by side,
 // the state left in memory: for the shortest blocks, where filling and
-// draining the wavefront costs more than it saves.
+// draining the wavefront costs more than it saves. The SSE2 loop of the same
+// name, in the AVX encoding, whose three operands save it a copy for every
+// product.
 [[OMBREL_AVX2]] void runEachFrame(const StereoFrames& run)
 {
     double* const older = run.state.older;
@@ -430,14 +425,32 @@ template <bool kZero1, bool kZero2>
 
 bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
 
+// finiteFrames eight frames at a time.
+[[OMBREL_AVX2]] std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t frames)
+{
+    const __m256i magnitude = _mm256_set1_epi32(static_cast<int>(kMagnitudeBits));
+    const __m256i largestFinite = _mm256_set1_epi32(static_cast<int>(kInfinityBits - 1));
+    std::int64_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in1 + i)), magnitude);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in2 + i)), magnitude);
+        const __m256i nonFinite = _mm256_cmpgt_epi32(_mm256_max_epu32(a, b), largestFinite);
+        if (const int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(nonFinite)))
+            return i + std::countr_zero(static_cast<unsigned>(lanes));
+    }
+    return i + finiteFrames(in1 + i, in2 + i, frames - i);
+}
+
 }  // namespace
 
 [[gnu::noinline, OMBREL_AVX2]] std::int64_t runFinite(const StereoFrames& run)
 {
-    if (run.frames >= kFrameByFrame)
-        return runWavefront(run);
-    const std::int64_t finite = finiteFrames(run.in1, run.in2, run.frames);
-    runEachFrame({run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite});
+    const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
+    const StereoFrames part{run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite};
+    if (finite < kFrameByFrame)
+        runEachFrame(part);
+    else
+        runWavefront(part);
     return finite;
 }
 

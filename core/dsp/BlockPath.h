@@ -5,7 +5,7 @@ namespace ombrel::dsp {
 // The frame loops processBlock can run. All give the same bits; they differ
 // only in speed and in the CPUs they run on.
 enum class BlockPath {
-    Plain,  // one sample at a time through processSample; every CPU
+    Plain,  // one sample at a time, each section as AllpassCascade computes it; every CPU
     Sse2,   // two channels in two lanes; every x86 CPU
     Avx2,   // both channels' eight sections in four-lane registers; x86 with AVX2
 };

@@ -18,27 +18,13 @@ namespace plain {
 
 namespace {
 
-// Kept out of line, like every frame loop, so that no filter arithmetic can be
-// moved across the floating-point mode switch in the caller.
-template <float (AllpassCascade::*filter)(double)>
-[[gnu::noinline]] void run(const StereoFrames& run)
+// One channel's sample through its cascade, on the cascade's lanes of the state.
+float filterInLanes(StereoState& s, int channel, double x)
 {
-    AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
-    const std::atomic<float>& gain = run.gain;
-    const float* const in1 = run.in1;
-    const float* const in2 = run.in2;
-    float* const out1 = run.out1;
-    float* const out2 = run.out2;
-    for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
-        const float x1 = in1[i];
-        const float x2 = in2[i];
-        const float y1 = (cascade1.*filter)(x1);
-        const float y2 = (cascade2.*filter)(x2);
-        out1[i] = y1 * gain.load(std::memory_order_relaxed);
-        out2[i] = y2 * gain.load(std::memory_order_relaxed);
-    }
-    setCascade(run.state, 0, cascade1);
-    setCascade(run.state, 1, cascade2);
+    double v = x * AllpassCascade::K;
+    for (int k = 0; k < AllpassCascade::kSections; ++k)
+        v = AllpassCascade::section(v, s.older[2 * pairOf(k) + channel], s.newer[2 * pairOf(k) + channel]);
+    return static_cast<float>(v);
 }
 
 }  // namespace
@@ -46,18 +32,39 @@ template <float (AllpassCascade::*filter)(double)>
 std::int64_t runFinite(const StereoFrames& frames)
 {
     const std::int64_t finite = finiteFrames(frames.in1, frames.in2, frames.frames);
-    run<&AllpassCascade::filterSample>({frames.state, frames.gain, frames.in1, frames.in2, frames.out1, frames.out2, finite});
+    runFrameByFrame({frames.state, frames.gain, frames.in1, frames.in2, frames.out1, frames.out2, finite});
     return finite;
 }
 
-void runFrameByFrame(const StereoFrames& frames)
+// Kept out of line, like every frame loop, so that no filter arithmetic can be
+// moved across the floating-point mode switch in the caller.
+[[gnu::noinline]] void runFrameByFrame(const StereoFrames& run)
 {
-    run<&AllpassCascade::filterSample>(frames);
+    const std::atomic<float>& gain = run.gain;
+    for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
+        const float x1 = run.in1[i];
+        const float x2 = run.in2[i];
+        const float y1 = filterInLanes(run.state, 0, x1);
+        const float y2 = filterInLanes(run.state, 1, x2);
+        run.out1[i] = y1 * gain.load(std::memory_order_relaxed);
+        run.out2[i] = y2 * gain.load(std::memory_order_relaxed);
+    }
 }
 
-void runFramesRestarting(const StereoFrames& frames)
+[[gnu::noinline]] void runFramesRestarting(const StereoFrames& run)
 {
-    run<&AllpassCascade::processSample>(frames);
+    AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
+    const std::atomic<float>& gain = run.gain;
+    for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
+        const float x1 = run.in1[i];
+        const float x2 = run.in2[i];
+        const float y1 = cascade1.processSample(x1);
+        const float y2 = cascade2.processSample(x2);
+        run.out1[i] = y1 * gain.load(std::memory_order_relaxed);
+        run.out2[i] = y2 * gain.load(std::memory_order_relaxed);
+    }
+    setCascade(run.state, 0, cascade1);
+    setCascade(run.state, 1, cascade2);
 }
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)
