@@ -20,11 +20,8 @@ fail() {
   echo "package.sh: FAILED: $*" >&2
   exit 1
 }
-problems=0
-problem() {
-  echo "package.sh: FAILED: $*" >&2
-  problems=$((problems + 1))
-}
+checks=package.sh
+source scripts/problems.sh
 
 rm -rf build/package-amd64 build/package-arm64 build/package-windows dist
 work=$(mktemp -d)
@@ -113,4 +110,4 @@ done
 
 echo "== dist"
 ls -l dist
-((problems == 0)) || fail "$problems problems"
+problems_end

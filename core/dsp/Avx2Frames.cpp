@@ -255,10 +255,10 @@ public:
     const float* next()
     {
         const std::uint32_t g0 = read(), g1 = read(), g2 = read(), g3 = read();
-        if (((g0 ^ held_) | (g1 ^ held_) | (g2 ^ held_) | (g3 ^ held_)) == 0) [[likely]]
+        const std::uint32_t held = std::bit_cast<std::uint32_t>(heldLanes_.gains[0]);
+        if (((g0 ^ held) | (g1 ^ held) | (g2 ^ held) | (g3 ^ held)) == 0) [[likely]]
             return heldLanes_.gains;
         changed_ = Lanes::of(g0, g2, g1, g3);
-        held_ = g3;
         heldLanes_ = Lanes::of(g3, g3, g3, g3);
         return changed_.gains;
     }
@@ -275,8 +275,7 @@ private:
     std::uint32_t read() const { return std::bit_cast<std::uint32_t>(gain_.load(std::memory_order_relaxed)); }
 
     const std::atomic<float>& gain_;
-    std::uint32_t held_ = 0;  // the bits of every lane of heldLanes_
-    Lanes heldLanes_{}, changed_{};
+    Lanes heldLanes_{}, changed_{};  // heldLanes_: the last gain read, in every lane
 };
 
 // The steady state, two steps at a time, from step j to the last before

@@ -11,11 +11,8 @@ dist=${1:-dist}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "package contents: FAILED: $*" >&2
-  problems=$((problems + 1))
-}
+checks="package contents"
+source "$(dirname "$(realpath "$0")")/../../scripts/problems.sh"
 
 # same_files WHAT ACTUAL EXPECTED: two newline-separated lists of paths.
 same_files() {
@@ -94,5 +91,4 @@ if zip=$(find_one "ombrel-demo-*-windows-x86_64.zip"); then
   fi
 fi
 
-((problems == 0)) || { echo "package contents: $problems problems" >&2; exit 1; }
-echo "package contents: passed"
+problems_end

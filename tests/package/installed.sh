@@ -27,11 +27,8 @@ purge() {
 }
 trap 'purge; rm -rf "$work"' EXIT
 
-problems=0
-problem() {
-  echo "installed: FAILED: $*" >&2
-  problems=$((problems + 1))
-}
+checks=installed
+source "$here/../../scripts/problems.sh"
 saw() {
   echo "installed: $1 saw $2"
 }
@@ -116,5 +113,4 @@ done <<<"$installed"
 ((${#left[@]} == 0)) && echo "installed: dpkg -P ombrel-demo removed all it installed" ||
   problem "dpkg -P ombrel-demo left ${left[*]}"
 
-((problems == 0)) || { echo "installed: $problems problems" >&2; exit 1; }
-echo "installed: passed"
+problems_end
