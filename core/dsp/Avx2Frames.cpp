@@ -422,8 +422,6 @@ template <bool kZero1, bool kZero2>
     return {same1 ? silenceOf(first1) : Silence::None, same2 ? silenceOf(first2) : Silence::None, finite};
 }
 
-bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
-
 // finiteFrames eight frames at a time.
 [[OMBREL_AVX2]] std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t frames)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "dsp/StereoState.h"
@@ -38,6 +39,8 @@ constexpr Silence silenceOf(std::uint32_t first)
     return first == 0 ? Silence::PositiveZero : first == 0x80000000u ? Silence::NegativeZero : Silence::None;
 }
 constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFF, kInfinityBits = 0x7F800000;
+// +0.0 or -0.0.
+constexpr bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
 
 // The frames before the first one with a NaN or an infinity in either
 // channel; `frames` if there is none.

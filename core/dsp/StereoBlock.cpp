@@ -152,8 +152,6 @@ private:
         }
     }
 
-    static bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
-
     void runFinite(const StereoFrames& run, const InputScan& scan)
     {
         const std::optional<float> y1 = restingOutput(0, scan.silence1), y2 = restingOutput(1, scan.silence2);
