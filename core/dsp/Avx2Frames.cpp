@@ -204,8 +204,6 @@ template <int j>
     step<0, (j < kRegisters ? j : kRegisters - 1)>(f, j < run.frames ? scaledInput<false>(run, j) : _mm256_setzero_pd());
     if (j >= run.frames - 1)
         keepFinished(f, run.state, j - (run.frames - 1));
-    if constexpr (j == kDepth)
-        writeOutput(run, 0, f.y[3]);
 }
 
 template <int... j>
@@ -286,16 +284,26 @@ private:
     __m256d p0 = f.p[0], p1 = f.p[1], p2 = f.p[2], p3 = f.p[3];
     __m256d q0 = f.q[0], q1 = f.q[1], q2 = f.q[2], q3 = f.q[3];
     GainReads gains(run.gain);
+    // Register 3's outputs of the step before the pair, which hold section 7's
+    // output of the frame before it; kept in memory, as no register is free.
+    alignas(32) double waiting[4];
+    _mm256_store_pd(waiting, y3);
     for (; j + 2 <= run.frames; j += 2) {
         const __m256d x = scaledInput<true>(run, j);
         steadyStep<0>(x, y0, y1, y2, y3, h, p0, p1, p2, p3, q0, q1, q2, q3);
         steadyStep<5>(x, y0, y1, y2, y3, h, q0, q1, q2, q3, p0, p1, p2, p3);
-        // Section 7 of both frames as {channel 1, channel 1, channel 2, channel 2}.
-        const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(h, y3, 0b1111));
+        // Frames j - kDepth - 1 and j - kDepth, from the step before this
+        // pair and its first step, as {channel 1, channel 1, channel 2,
+        // channel 2}. The second step's output waits for the next pair:
+        // narrowed at once, it would hold scheduler entries while that
+        // step's chains run, and slow the steps.
+        const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(_mm256_load_pd(waiting), h, 0b1111));
+        _mm256_store_pd(waiting, y3);
         const __m128 products = _mm_mul_ps(y, _mm_load_ps(gains.next()));
-        _mm_storel_pi(reinterpret_cast<__m64*>(run.out1 + j - kDepth), products);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(run.out2 + j - kDepth), products);
+        _mm_storel_pi(reinterpret_cast<__m64*>(run.out1 + j - kDepth - 1), products);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(run.out2 + j - kDepth - 1), products);
     }
+    writeOutput(run, j - kDepth - 1, _mm256_load_pd(waiting));
     f.y[0] = y0, f.y[1] = y1, f.y[2] = y2, f.y[3] = y3, f.y3 = h;
     f.p[0] = p0, f.p[1] = p1, f.p[2] = p2, f.p[3] = p3;
     f.q[0] = q0, f.q[1] = q1, f.q[2] = q2, f.q[3] = q3;
@@ -329,7 +337,9 @@ template <int m>
     f.y3 = _mm256_setzero_pd();
 
     fill(f, run, std::make_integer_sequence<int, kDepth + 1>());
-    if (run.frames > kDepth + 1) {
+    if (run.frames <= kDepth + 1)
+        writeOutput(run, 0, f.y[3]);
+    else {
         const std::int64_t j = runSteady(f, run, kDepth + 1);
         if (j + 1 == run.frames) {
             step(f, scaledInput<false>(run, j));
