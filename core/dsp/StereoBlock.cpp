@@ -60,16 +60,35 @@ constexpr std::int64_t kChunkFrames = 8192;
 // start (the loops read ahead of what they write), or two outputs that overlap
 // without being the same buffer (the loops write a few frames of channel 1,
 // then the same frames of channel 2). Such a block runs frame by frame.
-bool needsFrameOrder(const StereoFrames& run)
+bool needsFrameOrder(const float* in1, const float* in2, const float* out1, const float* out2, std::int64_t frames)
 {
-    const std::uintptr_t bytes = sizeof(float) * static_cast<std::uintptr_t>(run.frames);
+    const std::uintptr_t bytes = sizeof(float) * static_cast<std::uintptr_t>(frames);
     // Whether b starts inside a, past its start: a < b < a + bytes; as 0 or
     // 1, so that the six tests need no branches.
     const auto inside = [bytes](const float* a, const float* b) -> unsigned {
         return reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(a) - 1 < bytes - 1;
     };
-    return (inside(run.in1, run.out1) | inside(run.in2, run.out1) | inside(run.in1, run.out2) |
-            inside(run.in2, run.out2) | inside(run.out1, run.out2) | inside(run.out2, run.out1)) != 0;
+    return (inside(in1, out1) | inside(in2, out1) | inside(in1, out2) | inside(in2, out2) | inside(out1, out2) |
+            inside(out2, out1)) != 0;
+}
+
+bool needsFrameOrder(const StereoFrames& run)
+{
+    return needsFrameOrder(run.in1, run.in2, run.out1, run.out2, run.frames);
+}
+
+// The gains applied to a block filtered at unity: a float times 1.0f is that
+// float exactly, so the product is what the gain would have made at once.
+// Two channels written to one buffer leave the second's samples, to be
+// scaled once.
+[[gnu::noinline]] void applyGains(const float* gains, float* const* outputs, std::int64_t frames)
+{
+    for (float* out : {outputs[0], outputs[1]}) {
+        for (std::int64_t i = 0; i < frames; ++i)
+            out[i] *= gains[i];
+        if (outputs[1] == outputs[0])
+            return;
+    }
 }
 
 StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64_t frames)
@@ -235,6 +254,35 @@ void processBlock(StereoCascades& cascades, const std::atomic<float>& gain, cons
                   float* const* outputs, std::int32_t sampleFrames)
 {
     processBlock(kFastestPath, cascades, gain, inputs, outputs, sampleFrames);
+}
+
+void processBlockAtGain(StereoCascades& cascades, float gain, const float* const* inputs, float* const* outputs,
+                        std::int32_t sampleFrames)
+{
+    const std::atomic<float> held{gain};
+    processBlock(kFastestPath, cascades, held, inputs, outputs, sampleFrames);
+}
+
+void processBlockWithGains(StereoCascades& cascades, const float* gains, const float* const* inputs,
+                           float* const* outputs, std::int32_t sampleFrames)
+{
+    if (sampleFrames <= 0)
+        return;
+    // Where frames read what earlier frames wrote, or write over each other,
+    // the gains could not wait for the block's end: such a block runs a frame
+    // at a time, each frame at its own gain.
+    if (needsFrameOrder(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames)) {
+        for (std::int32_t i = 0; i < sampleFrames; ++i) {
+            const float* frameInputs[] = {inputs[0] + i, inputs[1] + i};
+            float* frameOutputs[] = {outputs[0] + i, outputs[1] + i};
+            processBlockAtGain(cascades, gains[i], frameInputs, frameOutputs, 1);
+        }
+        return;
+    }
+    const std::atomic<float> unity{1.0f};
+    processBlock(kFastestPath, cascades, unity, inputs, outputs, sampleFrames);
+    const DefaultFloatingPointMode ieeeMode;
+    applyGains(gains, outputs, sampleFrames);
 }
 
 }  // namespace ombrel::dsp

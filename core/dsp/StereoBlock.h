@@ -18,6 +18,14 @@ namespace ombrel::dsp {
 void processBlock(StereoCascades& cascades, const std::atomic<float>& gain, const float* const* inputs,
                   float* const* outputs, std::int32_t sampleFrames);
 
+// For hosts that hand the gain over themselves: the same bits as processBlock
+// with the gain held at `gain` for the whole block,
+void processBlockAtGain(StereoCascades& cascades, float gain, const float* const* inputs, float* const* outputs,
+                        std::int32_t sampleFrames);
+// and with the gain at gains[i] for frame i (`sampleFrames` values).
+void processBlockWithGains(StereoCascades& cascades, const float* gains, const float* const* inputs,
+                           float* const* outputs, std::int32_t sampleFrames);
+
 // The same on the given path; a path this CPU does not support runs Plain.
 void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<float>& gain,
                   const float* const* inputs, float* const* outputs, std::int32_t sampleFrames);
