@@ -243,6 +243,7 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
 {
     writeSound(folder / "in.wav", stereoSound(2000));
     writeSound(folder / "three.wav", {3, kRate, kFloatWav, std::vector<float>(300, 0.1f)});
+    writeSound(folder / "empty.wav", {2, kRate, kFloatWav, {}});
     {
         std::ofstream(folder / "text.wav") << "not a sound file\n";
     }
@@ -264,6 +265,10 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
         {{"render", in, out, "--param", "Gain=nan"}, "'nan' is not a number"},
         {{"render", in, out, "--param", "Gain=1.5"}, "outside the parameter range"},
         {{"render", in, out, "--param", "Gain"}, "is not NAME=VALUE"},
+        {{"render", in, out, "--param", "Gain=3dB"}, "3dB is above 0 dB"},
+        {{"render", in, out, "--param", "Gain=loud dB"}, "'loud dB' is not a number of dB"},
+        {{"render", in, out, "--param", "Gain=+oo dB"}, "'+oo dB' is not a number of dB"},
+        {{"render", in, out, "--param", "Gain=-1000dB"}, "Gain = 0 as '-oo', not as -1000dB"},
         {{"render", in, folder / "out.flac", "--format", "float"}, "cannot write float"},
         {{"render", in, folder / "out.xyz"}, "cannot write .xyz"},
         {{"render", in, folder / "out"}, "without an extension"},
@@ -274,6 +279,8 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
         {{"render", in, out, "--tail", "soon"}, "--tail"},
         {{"render", in, out, "--loud"}, "unknown option --loud"},
         {{"render", in}, "missing operand"},
+        {{"render", folder / "empty.wav", out}, "nothing to render"},
+        {{"render", folder / "empty.wav", out, "--tail", "0.00001"}, "nothing to render"},
         {{"render", folder / "three.wav", out}, "3 channels but the module takes 2"},
         {{"render", in, folder / "missing-folder" / "out.wav"}, "cannot write"},
         {{"render", in, folder.path()}, "folder"},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -59,6 +60,78 @@ TEST(CommandLine, HelpGoesToStandardOutputAndMistakesToStandardError)
     EXPECT_EQ(runOmbrel({"info", "--plugin"}).err, "ombrel info: option --plugin needs a value\n");
 }
 
+// `--` ends the options of every command: what follows is an operand, even
+// a word that starts with '-', and never a request for help.
+TEST(CommandLine, DoubleDashEndsTheOptionsOfEveryCommand)
+{
+    const ScratchFolder folder;
+    writeSound(folder / "in.wav", {2, 44100, kFloatWav, std::vector<float>(200, 0.25f)});
+    const std::string in = folder / "in.wav";
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string made;  // a file the run writes in the folder
+    } cases[] = {
+        {{"render", "--", in, "out.wav"}, 0, "out.wav"},
+        {{"render", in, "--", "-dash.wav"}, 0, "-dash.wav"},
+        {{"render", in, "--quiet", "--", "quiet.wav"}, 0, "quiet.wav"},
+        {{"demo", "--", "-demo"}, 0, "-demo/split-wet.wav"},
+        {{"analyze", "--csv", "r.csv", "--"}, 0, "r.csv"},
+        {{"info", "--"}, 0, ""},
+        {{"version", "--"}, 0, ""},
+        {{"compare", "--", in, in}, 0, ""},
+        {{"info", "--", "--help"}, 1, ""},
+        {{"render", "--", in, "--help"}, 1, ""},
+        {{"compare", in, "--", "--help"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = runOmbrel(c.words, folder.path());
+        SCOPED_TRACE(::testing::PrintToString(c.words) + ": " + run.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out.find("usage"), std::string::npos);
+        EXPECT_EQ(run.err.find("usage"), std::string::npos);
+        if (!c.made.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(folder / c.made));
+        }
+    }
+    EXPECT_EQ(runOmbrel({"info", "--"}).out, runOmbrel({"info"}).out);
+}
+
+// Each mistake on the command line is one line on standard error and a
+// non-zero exit, whole numbers shown whole.
+TEST(CommandLine, EveryUsageErrorIsOneLineAndFails)
+{
+    const ScratchFolder folder;
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"-q"}, 1, "ombrel: unknown option '-q' (see `ombrel help`)"},
+        {{"--"}, 1, "ombrel: unknown command '--' (see `ombrel help`)"},
+        {{"info", "-q"}, 1, "ombrel info: unknown option -q"},
+        {{"render", "in.wav", "out.wav", "-q"}, 1, "ombrel render: unknown option -q"},
+        {{"render", "in.wav", "-out.wav"}, 1, "ombrel render: unknown option -out.wav"},
+        {{"demo", "-x"}, 1, "ombrel demo: unknown option -x"},
+        {{"compare", "-q", "a.wav", "b.wav"}, 2, "ombrel compare: unknown option -q"},
+        {{"render", "in.wav", "out.wav", "--block", "0"}, 1,
+         "ombrel render: --block: 0 is outside 1 to 1048576"},
+        {{"render", "in.wav", "out.wav", "--tail", "4000"}, 1,
+         "ombrel render: --tail: 4000 is outside 0 to 3600"},
+        {{"analyze", "--rate", "800000"}, 1, "ombrel analyze: --rate: 800000 is outside 1000 to 768000"},
+        {{"render", "in.wav"}, 1, "ombrel render: missing operand (see `ombrel help`)"},
+        {{"compare", "a.wav"}, 2, "ombrel compare: missing operand (see `ombrel help`)"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = runOmbrel(c.words, folder.path());
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.says + "\n");
+    }
+    EXPECT_TRUE(folder.entries().empty());
+}
+
 TEST(CommandLine, VersionNamesTheToolAndTheModuleItLoads)
 {
     const std::string tool = std::string("ombrel ") + OMBREL_PROJECT_VERSION + "\n";
@@ -102,6 +175,32 @@ TEST(Info, ShowsWhatAHostSeesOfOurModule)
               "parameters         1\n"
               "  0  Gain = 0.5  (-6.02060 dB)\n");
     EXPECT_EQ(run.err, "");
+}
+
+// A gain in dB as the texts show it, with or without a space before "dB",
+// sets the linear factor, and the module's own display shows it back.
+TEST(Info, TakesAGainInDecibels)
+{
+    const struct {
+        std::string param;
+        std::string line;
+    } cases[] = {
+        {"Gain=-6dB", "  0  Gain = 0.501187205  (-6.00000 dB)\n"},
+        {"Gain=-6 dB", "  0  Gain = 0.501187205  (-6.00000 dB)\n"},
+        {"gain=-20.5DB", "  0  Gain = 0.0944060907  (-20.5000 dB)\n"},
+        {"Gain=-0.0001dB", "  0  Gain = 0.999988496  (-0.00009 dB)\n"},
+        {"Gain=0dB", "  0  Gain = 1  (0.000000 dB)\n"},
+        {"Gain=-oo dB", "  0  Gain = 0  (-oo dB)\n"},
+        {"0=-oodB", "  0  Gain = 0  (-oo dB)\n"},
+        {"Gain=-700dB", "  0  Gain = 1.00000002e-35  (-700.000 dB)\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = runOmbrel({"info", "--param", c.param});
+        ASSERT_EQ(run.status, 0) << c.param << ": " << run.err;
+        EXPECT_NE(run.out.find("parameters         1\n" + c.line), std::string::npos)
+            << c.param << ":\n"
+            << run.out;
+    }
 }
 
 TEST(Info, JsonHoldsTheSameFacts)
@@ -157,6 +256,13 @@ TEST(Info, ThirdPartyModulesFromDebian)
     EXPECT_EQ(info["flags"]["names"][1], "effFlagsCanReplacing");
     EXPECT_EQ(info["parameters"][3]["name"], "samp");
     EXPECT_EQ(info["parameters"][3]["display"], "10");
+
+    // Its Low is in dB, but not as a gain from 0 to 1: a level in dB is refused.
+    const ToolRun level = runOmbrel({"info", "--plugin", kDpfEq, "--param", "Low=-6dB"});
+    EXPECT_EQ(level.status, 1);
+    EXPECT_EQ(level.out, "");
+    EXPECT_EQ(level.err, "ombrel info: --param: the module shows Low = 0.501187 as '0.056986', "
+                         "not as -6dB; give a value from 0 to 1\n");
 }
 
 // The summary line of `analyze`: group delay near 0 Hz, at 1 kHz and at 5 kHz.
@@ -272,12 +378,16 @@ TEST(Analyze, ErrorsLeaveNoFiles)
         {{"analyze", "--rate", "fast"}, "--rate: 'fast' is not a number"},
         {{"analyze", "--rate", "10"}, "outside 1000 to 768000"},
         {{"analyze", "--plot", folder.path()}, "it is a folder"},
+        {{"analyze", "--plot", folder / "response.png"}, "does not end in .svg"},
+        {{"analyze", "--plot", folder / "svg"}, "does not end in .svg"},
+        {{"analyze", "--plot", folder / "none" / "p.svg"}, "cannot write"},
         {{"analyze", "--csv", folder / "none" / "r.csv"}, "cannot write"},
         {{"analyze", "--plugin", folder / "absent.so", "--csv", folder / "r.csv"}, "cannot load"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runOmbrel(c.words);
         EXPECT_EQ(run.status, 1) << c.says;
+        EXPECT_EQ(run.out, "") << c.says;  // refused before the analysis
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
@@ -289,10 +399,11 @@ TEST(Demo, WritesDryAndWetFilesAndReportsLevelsAndDelays)
     const ScratchFolder folder;
     const ToolRun run = runOmbrel({"demo"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> names = {"bass", "kick", "mix", "split", "voice"};
     std::vector<std::string> expected;
-    for (const char* name : {"bass", "kick", "mix", "voice"})
+    for (const std::string& name : names)
         for (const char* kind : {"-dry.wav", "-wet.wav"})
-            expected.push_back(std::string(name) + kind);
+            expected.push_back(name + kind);
     ASSERT_TRUE(std::filesystem::is_directory(folder / "ombrel-demo"));
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "ombrel-demo"))
@@ -300,31 +411,57 @@ TEST(Demo, WritesDryAndWetFilesAndReportsLevelsAndDelays)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, expected);
 
-    for (const char* name : {"kick", "bass", "voice", "mix"}) {
+    std::map<std::string, Sound> dry, wet;
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const Sound dry = readSound(folder / "ombrel-demo" / (std::string(name) + "-dry.wav"));
-        const Sound wet = readSound(folder / "ombrel-demo" / (std::string(name) + "-wet.wav"));
-        EXPECT_EQ(dry.sampleRate, 48000);
-        EXPECT_EQ(dry.channels, 1);
-        EXPECT_GE(dry.frames(), 96000u);
-        std::vector<float> left = dry.samples, right = dry.samples;
+        dry[name] = readSound(folder / "ombrel-demo" / (name + "-dry.wav"));
+        wet[name] = readSound(folder / "ombrel-demo" / (name + "-wet.wav"));
+        EXPECT_EQ(dry[name].sampleRate, 48000);
+        EXPECT_EQ(dry[name].channels, 2);
+        EXPECT_EQ(wet[name].channels, 2);
+        EXPECT_GE(dry[name].frames(), 96000u);
+        std::vector<float> left = dry[name].channel(0), right = dry[name].channel(1);
         DirectModule(OMBREL_MODULE_PATH).process(left, right);
-        ASSERT_EQ(wet.samples.size(), left.size());
-        for (std::size_t i = 0; i < left.size(); ++i)
-            ASSERT_EQ(bitsOf(wet.samples[i]), bitsOf(left[i])) << i;
+        ASSERT_EQ(wet[name].frames(), left.size());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ASSERT_EQ(bitsOf(wet[name].samples[2 * i]), bitsOf(left[i])) << i;
+            ASSERT_EQ(bitsOf(wet[name].samples[2 * i + 1]), bitsOf(right[i])) << i;
+        }
         // One row per material; an all-pass keeps the RMS (the tail is in the files).
         const std::regex row(
-            std::string(name) +
-            R"( +-3\.00 +[-0-9.]+ +[-+][0-9.]+ +([-0-9.]+) +([-0-9.]+) +([-+][0-9.]+) )");
+            name + R"( +-3\.00 +[-0-9.]+ +[-+][0-9.]+ +([-0-9.]+) +([-0-9.]+) +([-+][0-9.]+) )");
         std::smatch match;
         ASSERT_TRUE(std::regex_search(run.out, match, row)) << run.out;
         EXPECT_EQ(match[1], match[2]);
         EXPECT_NEAR(std::stod(match[3]), 0.0, 0.005);
     }
+    // The mono sounds sit in the middle; the split puts two of them apart.
+    for (const char* name : {"kick", "bass", "voice", "mix"})
+        EXPECT_EQ(dry[name].channel(0), dry[name].channel(1)) << name;
+    EXPECT_EQ(dry["split"].channel(0), dry["kick"].channel(0));
+    EXPECT_EQ(dry["split"].channel(1), dry["voice"].channel(1));
+    EXPECT_NE(run.out.find("\nchannels: split-wet.wav is kick-wet.wav on the left and "
+                           "voice-wet.wav on the right, bit for bit: each channel goes through "
+                           "on its own\n"),
+              std::string::npos)
+        << run.out;
     for (const char* delay : {"     50 Hz ", "    200 Hz ", "   1000 Hz ", "   5000 Hz "})
         EXPECT_NE(run.out.find(delay), std::string::npos) << delay;
     // At 48 kHz every frequency of the response sits 48/44.1 higher.
     EXPECT_NE(run.out.find("1000 Hz      1.28 ms      61.6 samples"), std::string::npos) << run.out;
+}
+
+TEST(Demo, TellsOfAModuleThatCrossesItsChannels)
+{
+    const ScratchFolder folder;
+    const ToolRun run = runOmbrel({"demo", folder.path(), "--plugin",
+                                   std::string(OMBREL_FAKE_MODULE_DIR) + "/FakeStereoSwapping.so"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("\nchannels: [1-9][0-9]* samples of split-wet.wav differ from "
+                            "kick-wet.wav on the left and voice-wet.wav on the right: the module "
+                            "mixes its channels\n")))
+        << run.out;
 }
 
 TEST(Demo, WritesIntoTheFolderGivenAndRefusesAFileInTheWay)

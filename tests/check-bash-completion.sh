@@ -56,6 +56,10 @@ expect "mod.so" ombrel render in.wav out.flac --plugin m
 expect "notes.txt" ombrel analyze --csv n
 expect "sub" ombrel demo ""
 expect "" ombrel render in.wav out.flac --block ""
+# After `--` only operands: no options, and a word like --format is one.
+expect "" ombrel info -- --
+expect "in.wav" ombrel render -- --format i
+expect "sub" ombrel demo -- --plugin ""
 
 commands="demo render info analyze compare version"
 all_offered=""

@@ -1,6 +1,7 @@
 #include "tools/ombrel/AnalyzeCommand.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "tools/ombrel/PluginInstance.h"
 #include "tools/ombrel/PluginModule.h"
 #include "tools/ombrel/SvgPlot.h"
+#include "tools/ombrel/ToolError.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
@@ -57,6 +59,15 @@ std::string plot(const std::string& title, const std::vector<FrequencyResponse::
     return chart.svg();
 }
 
+bool isSvgName(const std::string& path)
+{
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return name.size() > 4 &&
+           std::equal(name.end() - 4, name.end(), ".svg", [](unsigned char a, unsigned char b) {
+               return std::tolower(a) == b;
+           });
+}
+
 }  // namespace
 
 int analyzeCommand(const std::vector<std::string>& words)
@@ -74,6 +85,8 @@ int analyzeCommand(const std::vector<std::string>& words)
     for (const char* option : {"plot", "csv"})
         if (const auto path = arguments.value(option))
             AtomicFile::checkTarget(*path);
+    if (const auto path = arguments.value("plot"); path && !isSvgName(*path))
+        throw ToolError("--plot: " + *path + " does not end in .svg, and the plot is SVG");
 
     const PluginModule module(moduleLocation(arguments.value("plugin")));
     PluginInstance plugin(module, static_cast<float>(rate), kBlockSize);

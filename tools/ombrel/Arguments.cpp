@@ -11,10 +11,14 @@ namespace ombrel::tool {
 
 namespace {
 
+// Whole numbers in full (1048576, not 1.04858e+06), others in short.
 std::string shortText(double number)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", number);
+    if (number == std::floor(number) && std::fabs(number) < 1e15)
+        std::snprintf(text, sizeof text, "%.0f", number);
+    else
+        std::snprintf(text, sizeof text, "%g", number);
     return text;
 }
 
@@ -37,7 +41,9 @@ Arguments::Arguments(const std::vector<std::string>& words, const Accepted& acce
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
+        // A lone "-" is an operand; every other word that starts with '-'
+        // is an option until "--" ends them.
+        if (optionsEnded || word.size() < 2 || word.front() != '-') {
             positional_.push_back(word);
             continue;
         }
@@ -45,6 +51,8 @@ Arguments::Arguments(const std::vector<std::string>& words, const Accepted& acce
             optionsEnded = true;
             continue;
         }
+        if (word[1] != '-')
+            throw ToolError("unknown option " + word);
         std::string name = word.substr(2);
         std::optional<std::string> inlineValue;
         if (const auto equals = name.find('='); equals != std::string::npos) {

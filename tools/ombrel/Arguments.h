@@ -9,7 +9,8 @@
 namespace ombrel::tool {
 
 // The words after the subcommand: positional operands and `--name value`
-// or `--name=value` options. Each subcommand names the options it takes.
+// or `--name=value` options, until a word `--` after which every word is an
+// operand. Each subcommand names the options it takes.
 class Arguments {
 public:
     struct Accepted {

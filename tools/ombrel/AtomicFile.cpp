@@ -87,6 +87,15 @@ void AtomicFile::checkTarget(const std::string& path)
     struct stat status { };
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw ToolError("cannot write " + path + ": it is a folder");
+    // The folder is checked too, so that a command fails before its work
+    // rather than when it writes the result.
+    const std::string folder = folderOf(path);
+    if (stat(folder.c_str(), &status) != 0)
+        throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        throw ToolError("cannot write " + path + ": " + folder + " is not a folder");
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw ToolError("cannot write " + path + ": " + std::strerror(errno));
 }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path)

@@ -2,9 +2,12 @@
 
 #include <sndfile.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AudioFileWriter.h"
@@ -32,22 +35,38 @@ constexpr double kTailSeconds = 0.25;  // the effect rings out within it
 constexpr int kFormat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr double kDelayFrequencies[] = {50.0, 200.0, 1000.0, 5000.0};
 
+constexpr int kChannels = DemoMaterial::kChannels;
+
+std::int64_t framesOf(const std::vector<float>& samples)
+{
+    return static_cast<std::int64_t>(samples.size() / kChannels);
+}
+
 std::vector<float> throughModule(const PluginModule& module, const std::vector<float>& dry)
 {
     PluginInstance plugin(module, static_cast<float>(kRate), kBlockSize);
-    Renderer renderer(plugin, 1, kBlockSize);
+    Renderer renderer(plugin, kChannels, kBlockSize);
     std::vector<float> wet(dry.size());
     plugin.start();
-    renderer.process(dry.data(), wet.data(), static_cast<std::int64_t>(dry.size()));
+    renderer.process(dry.data(), wet.data(), framesOf(dry));
     plugin.stop();
     return wet;
 }
 
 void writeWave(const std::filesystem::path& path, const std::vector<float>& samples)
 {
-    AudioFileWriter writer(path.string(), kFormat, 1, kRate);
-    writer.write(samples.data(), static_cast<std::int64_t>(samples.size()));
+    AudioFileWriter writer(path.string(), kFormat, kChannels, kRate);
+    writer.write(samples.data(), framesOf(samples));
     writer.commit();
+}
+
+// The samples of one channel that differ, by their bits, between two renders.
+std::size_t differingSamples(const std::vector<float>& a, const std::vector<float>& b, int channel)
+{
+    std::size_t count = 0;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < a.size(); i += kChannels)
+        count += std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]);
+    return count;
 }
 
 }  // namespace
@@ -87,11 +106,13 @@ int demoCommand(const std::vector<std::string>& words)
         std::printf(" %7s %7s %8s", "dry", "wet", "change");
     std::printf("\n");
     const auto tail = static_cast<std::size_t>(kTailSeconds * kRate);
+    const std::vector<DemoMaterial> materials = DemoMaterial::all(kRate);
+    std::map<std::string, std::vector<float>> wets;
     std::vector<std::string> overs;
-    for (const DemoMaterial& material : DemoMaterial::all(kRate)) {
+    for (const DemoMaterial& material : materials) {
         std::vector<float> dry = material.samples;
-        dry.resize(dry.size() + tail, 0.0f);
-        const std::vector<float> wet = throughModule(module, dry);
+        dry.resize(dry.size() + tail * kChannels, 0.0f);
+        const std::vector<float>& wet = wets[material.name] = throughModule(module, dry);
         writeWave(folder / (material.name + "-dry.wav"), dry);
         writeWave(folder / (material.name + "-wet.wav"), wet);
         const LevelStats before = LevelStats::of(dry), after = LevelStats::of(wet);
@@ -107,6 +128,25 @@ int demoCommand(const std::vector<std::string>& words)
     for (const std::string& over : overs)
         std::printf("note: %s-wet.wav peaks above full scale; an integer format would clip it\n",
                     over.c_str());
+    // The same sound on one channel must come out the same whatever is on
+    // the other.
+    for (const DemoMaterial& material : materials) {
+        if (material.leftFrom.empty())
+            continue;
+        const std::vector<float>& wet = wets[material.name];
+        const std::size_t differing = differingSamples(wet, wets[material.leftFrom], 0) +
+                                      differingSamples(wet, wets[material.rightFrom], 1);
+        const char* name = material.name.c_str();
+        const char *left = material.leftFrom.c_str(), *right = material.rightFrom.c_str();
+        if (differing == 0)
+            std::printf("channels: %s-wet.wav is %s-wet.wav on the left and %s-wet.wav on the "
+                        "right, bit for bit: each channel goes through on its own\n",
+                        name, left, right);
+        else
+            std::printf("channels: %zu samples of %s-wet.wav differ from %s-wet.wav on the left "
+                        "and %s-wet.wav on the right: the module mixes its channels\n",
+                        differing, name, left, right);
+    }
     std::printf("\ndelay through the effect (group delay):\n");
     for (const auto& point : delays)
         std::printf("  %6g Hz  %8.2f ms  %8.1f samples\n", point.frequency,

@@ -50,21 +50,34 @@ private:
     double a1_, a2_, gain_, y1_ = 0.0, y2_ = 0.0;
 };
 
+std::vector<float> sideBySide(const std::vector<float>& left, const std::vector<float>& right)
+{
+    std::vector<float> frames;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        frames.insert(frames.end(), {left[i], right[i]});
+    return frames;
+}
+
 }  // namespace
 
 std::vector<DemoMaterial> DemoMaterial::all(double sampleRate)
 {
-    std::vector<DemoMaterial> materials = {
-        {"kick", "kick drum, four on the floor at 120 BPM", kickDrum(sampleRate)},
-        {"bass", "sawtooth bass line, 41 to 110 Hz", sawtoothBass(sampleRate)},
-        {"voice", "vocal-like pulse train, 'ah' formants, 110 to 165 Hz", vocalPulses(sampleRate)},
-    };
+    const std::vector<float> kick = kickDrum(sampleRate), bass = sawtoothBass(sampleRate),
+                             voice = vocalPulses(sampleRate);
     std::vector<double> mix(lengthAt(sampleRate), 0.0);
-    for (const DemoMaterial& material : materials)
+    for (const std::vector<float>* sound : {&kick, &bass, &voice})
         for (std::size_t i = 0; i < mix.size(); ++i)
-            mix[i] += material.samples[i];
-    materials.push_back({"mix", "the three together", normalised(mix)});
-    return materials;
+            mix[i] += (*sound)[i];
+    const std::vector<float> mixed = normalised(mix);
+    return {
+        {"kick", "kick drum, four on the floor at 120 BPM", sideBySide(kick, kick), "", ""},
+        {"bass", "sawtooth bass line, 41 to 110 Hz", sideBySide(bass, bass), "", ""},
+        {"voice", "vocal-like pulse train, 'ah' formants, 110 to 165 Hz", sideBySide(voice, voice),
+         "", ""},
+        {"mix", "the three together", sideBySide(mixed, mixed), "", ""},
+        {"split", "the kick on the left, the voice on the right", sideBySide(kick, voice), "kick",
+         "voice"},
+    };
 }
 
 // A falling sine sweep with a fast decay and a short click, on every beat.

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/ToolError.h"
+#include "vst2/Opcodes.h"
 
 namespace ombrel::tool {
 
 namespace {
+
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
 std::string trimmed(const std::string& text)
 {
@@ -45,6 +52,37 @@ std::int32_t findParameter(const PluginInstance& plugin, const std::string& name
     throw ToolError("the module has no parameter '" + name + "' (see `ombrel info`)");
 }
 
+// A gain in dB as the module's texts show it: a number or -oo, then dB,
+// with or without a space between them.
+std::optional<double> decibelsOf(const std::string& text)
+{
+    std::string number = text.substr(0, text.size() - 2);
+    number.erase(number.find_last_not_of(" \t") + 1);
+    if (number == "-oo")
+        return kMinusInfinity;
+    return parseNumber(number);
+}
+
+// Whether a parameter's display text ("-6.02059", "-6.0 dB", "-oo") shows
+// this gain: to within one and a half units of the last place it shows, as
+// the text may be cut off or rounded.
+bool showsDecibels(const std::string& display, double decibels)
+{
+    const std::string text = trimmed(display);
+    if (text.starts_with("-oo"))
+        return decibels == kMinusInfinity;
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double shown = std::strtod(start, &end);
+    if (end == start)
+        return false;
+    if (std::isinf(shown) || std::isinf(decibels))
+        return shown == decibels;
+    const char* point = std::find(start, static_cast<const char*>(end), '.');
+    const auto places = static_cast<double>(point == end ? 0 : end - point - 1);
+    return std::fabs(shown - decibels) <= 1.5 * std::pow(10.0, -places);
+}
+
 }  // namespace
 
 ParameterSetting ParameterSetting::parse(const std::string& text)
@@ -52,19 +90,42 @@ ParameterSetting ParameterSetting::parse(const std::string& text)
     const auto equals = text.rfind('=');
     if (equals == std::string::npos || equals == 0)
         throw ToolError("--param: '" + text + "' is not NAME=VALUE");
-    const std::string valueText = text.substr(equals + 1);
+    const std::string name = text.substr(0, equals), valueText = text.substr(equals + 1);
+    if (valueText.size() >= 2 && equalIgnoringCase(valueText.substr(valueText.size() - 2), "dB")) {
+        const auto decibels = decibelsOf(valueText);
+        if (!decibels)
+            throw ToolError("--param: '" + valueText + "' is not a number of dB");
+        if (*decibels > 0.0)
+            throw ToolError("--param: " + valueText +
+                            " is above 0 dB, the most that a gain from 0 to 1 gives");
+        return {name, static_cast<float>(std::pow(10.0, *decibels / 20.0)), decibels, valueText};
+    }
     const auto value = parseNumber(valueText);
     if (!value)
         throw ToolError("--param: '" + valueText + "' is not a number");
     if (*value < 0.0 || *value > 1.0)
         throw ToolError("--param: " + valueText + " is outside the parameter range 0 to 1");
-    return {text.substr(0, equals), static_cast<float>(*value)};
+    return {name, static_cast<float>(*value), std::nullopt, valueText};
 }
 
 void applyParameters(PluginInstance& plugin, const std::vector<ParameterSetting>& settings)
 {
-    for (const ParameterSetting& setting : settings)
-        plugin.setParameter(findParameter(plugin, setting.name), setting.value);
+    for (const ParameterSetting& setting : settings) {
+        const std::int32_t index = findParameter(plugin, setting.name);
+        plugin.setParameter(index, setting.value);
+        // A host cannot know how a module turns values into dB: a gain in
+        // dB is taken only where the module's own text shows it back.
+        if (!setting.decibels)
+            continue;
+        const std::string display = plugin.text(vst2::effGetParamDisplay, index);
+        if (!showsDecibels(display, *setting.decibels)) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", setting.value);
+            throw ToolError("--param: the module shows " + setting.name + " = " + value + " as '" +
+                            trimmed(display) + "', not as " + setting.valueText +
+                            "; give a value from 0 to 1");
+        }
+    }
 }
 
 }  // namespace ombrel::tool

@@ -86,6 +86,8 @@ int renderCommand(const std::vector<std::string>& words)
     for (std::int64_t left = tailFrames; left > 0; left -= chunkFrames)
         renderChunk(std::min(left, chunkFrames));
     plugin.stop();
+    if (done == 0)
+        throw ToolError("nothing to render: " + inPath + " holds no frames and --tail adds none");
     writer.commit();
     progress.finish();
 

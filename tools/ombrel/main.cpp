@@ -27,7 +27,8 @@ constexpr char kUsage[] =
     "  demo [DIR]                  render built-in material dry and wet into DIR\n"
     "                              (default ./ombrel-demo) and report its levels\n"
     "  render IN OUT               run an audio file through the module\n"
-    "      --param NAME=VALUE      set a parameter (name or index; value 0 to 1), repeatable\n"
+    "      --param NAME=VALUE      set a parameter (name or index; value 0 to 1, or a gain\n"
+    "                              in dB as Gain=-6dB), repeatable\n"
     "      --block N               frames per block (default 512)\n"
     "      --tail SECONDS          render that much silence after the input\n"
     "      --format float|pcm16|pcm24   sample format of OUT\n"
@@ -66,15 +67,18 @@ int main(int argc, char** argv)
     std::string command = argv[1];
     if (command == "--version")
         command = "version";
-    const bool helpAsked = std::find(words.begin(), std::find(words.begin(), words.end(), "--"),
-                                     "--help") != words.end();
+    // After `--` a word "--help" is an operand, not a request for help.
+    const auto optionsEnd = std::find(words.begin(), words.end(), "--");
+    const bool helpAsked = std::find(words.begin(), optionsEnd, "--help") != optionsEnd;
     if (command == "help" || command == "--help" || command == "-h" || helpAsked) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     const auto found = commands.find(command);
     if (found == commands.end()) {
-        std::fprintf(stderr, "ombrel: unknown command '%s' (see `ombrel help`)\n", command.c_str());
+        const bool option = command.starts_with('-') && command != "--";
+        std::fprintf(stderr, "ombrel: unknown %s '%s' (see `ombrel help`)\n",
+                     option ? "option" : "command", command.c_str());
         return 1;
     }
     try {
