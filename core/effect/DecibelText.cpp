@@ -159,15 +159,18 @@ std::optional<float> levelOfDecibelText(std::string_view text)
         decibels > 0.0)
         return std::nullopt;
     // The levels' decibels rise with their bit patterns, from zero (-inf dB)
-    // to 1 (0 dB): the smallest level at or above the text's decibels.
+    // to 1 (0 dB). dB2string cuts the decibels toward zero, so a level's text
+    // stands for its decibels or a little more: the largest level at or below
+    // the text's decibels has that text. "-0.00000" is below 0 dB.
+    const bool belowZero = decibels == 0.0 && std::signbit(decibels);
     std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
     while (low < high) {
-        const std::uint32_t middle = low + (high - low) / 2;
-        const float level = std::bit_cast<float>(middle);
-        if (middle != 0 && static_cast<double>(decibelsOf(level)) >= decibels)
-            high = middle;
+        const std::uint32_t middle = low + (high - low + 1) / 2;
+        const double levelDecibels = decibelsOf(std::bit_cast<float>(middle));
+        if (belowZero ? levelDecibels < decibels : levelDecibels <= decibels)
+            low = middle;
         else
-            low = middle + 1;
+            high = middle - 1;
     }
     return std::bit_cast<float>(low);
 }

@@ -17,9 +17,9 @@ void dB2string(float value, char* text);
 void float2string(float value, char* text);
 
 // Reads a decibel text back into a level from 0 to 1: "-oo" (or "-inf") is
-// 0, a number of decibels at or below 0 the smallest level whose dB2string
-// text stands for that many decibels or more, so that dB2string's texts
-// come back as they were. Spaces around the text and a "dB" after it are
+// 0, a number of decibels at or below 0 the largest level whose decibels do
+// not exceed it, so that each of dB2string's texts reads back as a level
+// with that very text. Spaces around the text and a "dB" after it are
 // allowed; the number is read in the C locale's form whatever the process's
 // locale. Anything else, and a text above 0 dB, gives nothing. Runs under
 // the default floating-point mode whatever the caller's.
