@@ -1,12 +1,13 @@
 // The module's exports: GetPluginFactory, and the entry and exit pair that
 // hosts call once after loading and before unloading (ModuleEntry and
-// ModuleExit on Linux, InitDll and ExitDll on Windows). The module has
+// ModuleExit on Linux, InitDll and ExitDll on Windows: the export table is
+// written by ombrel_add_plugin_module). The module has
 // nothing to set up: the factory is a static object.
 
 #include "vst3/PluginFactory.h"
 
 #if defined(_WIN32)
-#define OMBREL_EXPORT extern "C"  // OmbrelDemo.def is the export table
+#define OMBREL_EXPORT extern "C"
 #else
 #define OMBREL_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
