@@ -291,6 +291,7 @@ tresult AllpassComponent::getParamValueByString(ParamID id, char16* string, Para
             return kResultFalse;
         text[length] = static_cast<char>(string[length]);
     }
+    const dsp::DefaultFloatingPointMode ieeeMode;  // a subnormal level stays itself as a double
     const auto level = effect::levelOfDecibelText(std::string_view(text, length));
     if (!level)
         return kResultFalse;

@@ -570,17 +570,21 @@ TEST_F(Vst3Module, HostFloatingPointModeChangesNothingAndComesBack)
         HostMode::set(hostMode);
         const Stereo out = vst3Render(*plugin, stream(), blocks, Wiring::InPlace);
         const std::string texts = plugin->text(0, 0.3) + plugin->text(0, 1e-40);
-        double value = -1.0;
+        double value = -1.0, tiny = -1.0;
         const tresult read = plugin->valueOf(0, "-10.4575", &value);
+        plugin->valueOf(0, "-820", &tiny);  // a subnormal level
         const std::uint64_t after = HostMode::get();
         HostMode::set(saved);
         EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);  // sticky flags aside
         expectSameBits(out, expected);
         EXPECT_EQ(texts, plugin->text(0, 0.3) + plugin->text(0, 1e-40));
-        double reference = -1.0;
+        double reference = -1.0, tinyReference = -1.0;
         plugin->valueOf(0, "-10.4575", &reference);
+        plugin->valueOf(0, "-820", &tinyReference);
         EXPECT_EQ(read, kResultOk);
         EXPECT_EQ(value, reference);
+        EXPECT_EQ(tiny, tinyReference);
+        EXPECT_GT(tinyReference, 0.0);
     }
 }
 
