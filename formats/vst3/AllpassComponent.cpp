@@ -194,12 +194,14 @@ tresult AllpassComponent::process(ProcessData* data)
 {
     if (!data)
         return kInvalidArgument;
-    const dsp::DefaultFloatingPointMode ieeeMode;  // for the gain curve's own arithmetic
-    if (restart_.exchange(false, std::memory_order_acquire))
+    // A look before each exchange, which costs a locked instruction.
+    if (restart_.load(std::memory_order_relaxed) && restart_.exchange(false, std::memory_order_acquire))
         history_ = {};
-    const std::uint64_t handedOver = handedOver_.exchange(kNothingHandedOver, std::memory_order_acquire);
-    if (handedOver != kNothingHandedOver)
-        gain_.setValue(std::bit_cast<double>(handedOver));
+    if (handedOver_.load(std::memory_order_relaxed) != kNothingHandedOver) {
+        const std::uint64_t handedOver = handedOver_.exchange(kNothingHandedOver, std::memory_order_acquire);
+        if (handedOver != kNothingHandedOver)
+            gain_.setValue(std::bit_cast<double>(handedOver));
+    }
 
     IParamValueQueue* points = gainPoints(data->inputParameterChanges);
     float* const* in = stereoChannels(data->inputs, data->numInputs);
@@ -213,7 +215,7 @@ tresult AllpassComponent::process(ProcessData* data)
         gain_.move(points);
     }
     if (points)
-        parameter_.store(gain_.value());
+        parameter_.store(gain_.value(), std::memory_order_relaxed);
     return !audio || usable ? kResultOk : kInvalidArgument;
 }
 

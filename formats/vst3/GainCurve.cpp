@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FloatingPointMode.h"
 #include "dsp/StereoBlock.h"
 
 namespace ombrel::vst3 {
@@ -19,8 +20,15 @@ void GainCurve::move(IParamValueQueue* points)
         std::int32_t offset = 0;
         double value = 0.0;
         if (points->getPoint(i, &offset, &value) == kResultOk)
-            value_ = clamped(value);
+            setValue(clamped(value));
     }
+}
+
+void GainCurve::setValue(double value)
+{
+    const dsp::DefaultFloatingPointMode ieeeMode;
+    value_ = value;
+    held_ = static_cast<float>(value);
 }
 
 void GainCurve::run(IParamValueQueue* points, dsp::StereoCascades& cascades, const float* const* inputs,
@@ -32,6 +40,13 @@ void GainCurve::run(IParamValueQueue* points, dsp::StereoCascades& cascades, con
     done_ = 0;
     gathered_ = 0;
 
+    const std::int32_t count = points ? points->getPointCount() : 0;
+    if (count == 0) {
+        hold(held_, frames);
+        return;
+    }
+    const dsp::DefaultFloatingPointMode ieeeMode;  // for the curve's own arithmetic
+
     // The corner the frames are drawn up to, and the next one, which waits
     // until the point after it shows that nothing replaces its value.
     std::int32_t cornerOffset = -1;
@@ -39,7 +54,6 @@ void GainCurve::run(IParamValueQueue* points, dsp::StereoCascades& cascades, con
     bool waiting = false;
     std::int32_t nextOffset = 0;
     double nextValue = 0.0;
-    const std::int32_t count = points ? points->getPointCount() : 0;
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t offset = 0;
         double value = 0.0;
@@ -62,12 +76,14 @@ void GainCurve::run(IParamValueQueue* points, dsp::StereoCascades& cascades, con
         ramp(cornerOffset, cornerValue, nextOffset, nextValue);
         cornerOffset = nextOffset, cornerValue = nextValue;
     }
-    hold(static_cast<float>(cornerValue), frames);
-    flush();
     value_ = cornerValue;
+    held_ = static_cast<float>(cornerValue);
+    hold(held_, frames);
+    flush();
 }
 
-// Frames oa + 1 to ob.
+// Frames oa + 1 to ob, gathered a chunk at a time; the loop over one chunk
+// is plain enough for the compiler to run it on vectors.
 void GainCurve::ramp(std::int32_t oa, double va, std::int32_t ob, double vb)
 {
     if (va == vb) {
@@ -75,12 +91,20 @@ void GainCurve::ramp(std::int32_t oa, double va, std::int32_t ob, double vb)
         return;
     }
     const double span = static_cast<double>(ob - oa);
-    for (std::int32_t s = oa + 1; s <= ob; ++s) {
-        const double gain = s == ob ? vb : va + (vb - va) * (static_cast<double>(s - oa) / span);
-        gains_[gathered_++] = static_cast<float>(gain);
+    const double rise = vb - va;
+    for (std::int32_t s = oa + 1; s < ob;) {
+        const std::int32_t count = std::min(ob - s, kChunkFrames - gathered_);
+        float* gains = gains_ + gathered_;
+        for (std::int32_t i = 0; i < count; ++i)
+            gains[i] = static_cast<float>(va + rise * (static_cast<double>(s + i - oa) / span));
+        gathered_ += count;
+        s += count;
         if (gathered_ == kChunkFrames)
             flush();
     }
+    gains_[gathered_++] = static_cast<float>(vb);
+    if (gathered_ == kChunkFrames)
+        flush();
 }
 
 // The frames up to `end` at one gain: they fill up the frames gathered so

@@ -15,14 +15,15 @@ namespace ombrel::vst3 {
 // rounded once to float; after the last point the value holds. Offsets are
 // clamped into the block; a point at or before the previous one's offset
 // replaces that point's value; values are clamped to 0 to 1, NaN read as 0.
-// Only the audio thread uses it, under the default floating-point mode.
+// Only the audio thread uses it; it runs its own arithmetic under the default
+// floating-point mode.
 class GainCurve {
 public:
     // A value as the curve takes it: clamped to 0 to 1, NaN as 0.
     static double clamped(double value);
 
     double value() const { return value_; }
-    void setValue(double value) { value_ = value; }
+    void setValue(double value);
 
     // Runs a block of `frames` (at least 1) through the block routine with
     // the gain the queue's points draw; `points` may be null (the value holds).
@@ -35,13 +36,14 @@ public:
 private:
     // Frames gathered with their gains before they go to the block routine
     // together: never a block of one frame for a ramp.
-    static constexpr std::int32_t kChunkFrames = 128;
+    static constexpr std::int32_t kChunkFrames = 512;
 
     void ramp(std::int32_t oa, double va, std::int32_t ob, double vb);
     void hold(float gain, std::int32_t end);
     void flush();
 
     double value_ = 1.0;
+    float held_ = 1.0f;  // value_ as a float
 
     // The block being run: its frames up to `done_` are through the routine,
     // the `gathered_` after them wait in `gains_`.
