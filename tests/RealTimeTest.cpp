@@ -1,16 +1,12 @@
 // The audio path and the parameter entries must allocate nothing and lock
-// nothing. This program replaces the C library's allocator and mutex lock with
-// counting ones and exports them, so that the module it loads calls them too,
-// and counts what each entry calls on the thread that calls it.
+// nothing: AllocationSpy counts what each entry calls on the thread that
+// calls it.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,120 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "AllocationSpy.h"
 #include "ModuleLoader.h"
 #include "TestHost.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* memory, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* memory);
-}
-
-namespace {
-
-struct Calls {
-    long allocations = 0, frees = 0, locks = 0;
-};
-
-// Only the calls of the thread between `startCounting` and `stopCounting`.
-thread_local bool counting = false;
-thread_local Calls counted;
-
-void countAllocation()
-{
-    if (counting)
-        ++counted.allocations;
-}
-
-}  // namespace
-
-#define OMBREL_EXPORT __attribute__((visibility("default")))
-
-extern "C" {
-
-OMBREL_EXPORT void* malloc(std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_malloc(size);
-}
-
-OMBREL_EXPORT void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_calloc(count, size);
-}
-
-OMBREL_EXPORT void* realloc(void* memory, std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_realloc(memory, size);
-}
-
-// The aligned forms too, which the C++ runtime takes for over-aligned objects.
-OMBREL_EXPORT void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
-{
-    countAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-OMBREL_EXPORT int posix_memalign(void** memory, std::size_t alignment, std::size_t size) noexcept
-{
-    countAllocation();
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    *memory = __libc_memalign(alignment, size);
-    return *memory || size == 0 ? 0 : ENOMEM;
-}
-
-OMBREL_EXPORT void free(void* memory) noexcept
-{
-    if (counting)
-        ++counted.frees;
-    __libc_free(memory);
-}
-
-OMBREL_EXPORT int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
-{
-    using Lock = int (*)(pthread_mutex_t*);
-    static std::atomic<Lock> next{nullptr};
-    if (counting)
-        ++counted.locks;
-    Lock lock = next.load(std::memory_order_relaxed);
-    if (!lock) {
-        lock = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-        next.store(lock, std::memory_order_relaxed);
-    }
-    return lock(mutex);
-}
-
-}  // extern "C"
-
 using namespace ombrel::vst2;
 
 using ombrel::test::TestHost;
+using ombrel::test::add;
+using ombrel::test::Calls;
+using ombrel::test::callsOf;
 
 namespace {
-
-template <typename Call>
-Calls callsOf(Call call)
-{
-    counted = {};
-    counting = true;
-    call();
-    counting = false;
-    return counted;
-}
-
-void add(Calls& total, const Calls& more)
-{
-    total.allocations += more.allocations;
-    total.frees += more.frees;
-    total.locks += more.locks;
-}
 
 using Limits = std::numeric_limits<float>;
 

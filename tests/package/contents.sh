@@ -2,8 +2,9 @@
 # What the release files in dist/ hold (after scripts/package.sh): each Debian
 # package exactly the files a user gets, its programs code for its own
 # architecture, and the arm64 `ombrel` shows under qemu-aarch64 what the amd64
-# one shows; the Windows zip its DLL, exporting only `main`, and its three
-# texts at the top. Every problem is reported before the script fails.
+# one shows; the Windows zip its DLL, exporting only `main`, the VST 3
+# bundle, its module exporting only the factory and its entry and exit, and
+# its three texts at the top. Every problem is reported before the script fails.
 #
 #   bash tests/package/contents.sh [DIST]
 set -euo pipefail
@@ -38,12 +39,17 @@ usr/share/man/man1/ombrel.1.gz
 usr/share/bash-completion/completions/ombrel
 usr/share/doc/ombrel-demo/copyright
 usr/share/doc/ombrel-demo/changelog.gz"
-programs="usr/bin/ombrel usr/lib/vst/OmbrelDemo.so usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so"
 declare -A machine=([amd64]="x86-64" [arm64]="ARM aarch64")
+# The VST 3 bundle's module, in the folder of its machine.
+declare -A vst3_module=(
+  [amd64]=usr/lib/vst3/OmbrelDemo.vst3/Contents/x86_64-linux/OmbrelDemo.so
+  [arm64]=usr/lib/vst3/OmbrelDemo.vst3/Contents/aarch64-linux/OmbrelDemo.so)
 
 # Only the native build computes its dependencies, and with them CPack adds
 # the ldconfig calls that the lintian override answers.
-declare -A own_files=([amd64]="$deb_files"$'\n'usr/share/lintian/overrides/ombrel-demo [arm64]="$deb_files")
+declare -A own_files=(
+  [amd64]="$deb_files"$'\n'"${vst3_module[amd64]}"$'\n'usr/share/lintian/overrides/ombrel-demo
+  [arm64]="$deb_files"$'\n'"${vst3_module[arm64]}")
 
 for arch in amd64 arm64; do
   deb=$(find_one "ombrel-demo_*_$arch.deb") || continue
@@ -51,7 +57,8 @@ for arch in amd64 arm64; do
   root=$work/$arch
   dpkg-deb -x "$deb" "$root"
   same_files "$deb" "$(cd "$root" && find . -type f -o -type l | sed 's|^\./||')" "${own_files[$arch]}"
-  for program in $programs; do
+  for program in usr/bin/ombrel usr/lib/vst/OmbrelDemo.so usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so \
+                 "${vst3_module[$arch]}"; do
     [[ -e $root/$program ]] || continue
     kind=$(file -b "$root/$program")
     [[ $kind == *"ELF 64-bit LSB"*", ${machine[$arch]},"* ]] ||
@@ -75,19 +82,29 @@ fi
 
 if zip=$(find_one "ombrel-demo-*-windows-x86_64.zip"); then
   echo "$zip: $(du -k "$zip" | cut -f1) KiB"
-  same_files "$zip" "$(unzip -Z1 "$zip")" $'OmbrelDemo.dll\nREADME.txt\nLICENSE.txt\nVERSION.txt'
+  same_files "$zip" "$(unzip -Z1 "$zip" | grep -v '/$')" \
+    $'OmbrelDemo.dll\nOmbrelDemo.vst3/Contents/x86_64-win/OmbrelDemo.vst3\nREADME.txt\nLICENSE.txt\nVERSION.txt'
   unzip -q "$zip" -d "$work/windows"
   version=${zip##*/ombrel-demo-}
   version=${version%-windows-x86_64.zip}
   [[ $(tr -d '\r' <"$work/windows/VERSION.txt" 2>/dev/null) == "$version" ]] ||
     problem "$zip: VERSION.txt does not hold $version"
-  # The names in the DLL's export table, one a line.
-  exports=$(x86_64-w64-mingw32-objdump -p "$work/windows/OmbrelDemo.dll" 2>/dev/null |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' ')
+  # The names in a DLL's export table, on one line.
+  exports_of() {
+    x86_64-w64-mingw32-objdump -p "$1" 2>/dev/null |
+      sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' '
+  }
+  exports=$(exports_of "$work/windows/OmbrelDemo.dll")
   if [[ $exports == main ]]; then
     echo "$zip: OmbrelDemo.dll exports main alone"
   else
     problem "$zip: OmbrelDemo.dll exports '$exports', not only main"
+  fi
+  exports=$(exports_of "$work/windows/OmbrelDemo.vst3/Contents/x86_64-win/OmbrelDemo.vst3")
+  if [[ $exports == "ExitDll GetPluginFactory InitDll" ]]; then
+    echo "$zip: OmbrelDemo.vst3 exports $exports alone"
+  else
+    problem "$zip: OmbrelDemo.vst3 exports '$exports', not only ExitDll GetPluginFactory InitDll"
   fi
 fi
 

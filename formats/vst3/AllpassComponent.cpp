@@ -1,0 +1,340 @@
+#include "vst3/AllpassComponent.h"
+
+#include <bit>
+#include <string_view>
+
+#include "dsp/FloatingPointMode.h"
+#include "effect/DecibelText.h"
+#include "effect/Identity.h"
+#include "vst3/ComponentState.h"
+#include "vst3/PluginIdentity.h"
+
+namespace ombrel::vst3 {
+
+namespace {
+
+static_assert(effect::kNumInputs == 2 && effect::kNumOutputs == 2, "one stereo bus each way");
+static_assert(effect::kParameterMinimum == 0.0f && effect::kParameterMaximum == 1.0f,
+              "normalized equals plain");
+
+bool isStereoBusOf(std::int32_t type, std::int32_t direction, std::int32_t index)
+{
+    return type == kAudio && (direction == kInput || direction == kOutput) && index == 0;
+}
+
+// The gain's queue among a block's changes, if there is one.
+IParamValueQueue* gainPoints(IParameterChanges* changes)
+{
+    const std::int32_t count = changes ? changes->getParameterCount() : 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue && queue->getParameterId() == kGainId)
+            return queue;
+    }
+    return nullptr;
+}
+
+// The stereo channels of a bus, or null.
+float* const* stereoChannels(const AudioBusBuffers* buses, std::int32_t count)
+{
+    if (!buses || count < 1 || buses[0].numChannels < 2 || !buses[0].channelBuffers32)
+        return nullptr;
+    float* const* channels = buses[0].channelBuffers32;
+    return channels[0] && channels[1] ? channels : nullptr;
+}
+
+}  // namespace
+
+tresult AllpassComponent::queryInterface(const char* iid, void** object)
+{
+    if (!object)
+        return kInvalidArgument;
+    void* answer = nullptr;
+    if (FUnknown::iid.matches(iid) || IPluginBase::iid.matches(iid) || IComponent::iid.matches(iid))
+        answer = static_cast<IComponent*>(this);
+    else if (IAudioProcessor::iid.matches(iid))
+        answer = static_cast<IAudioProcessor*>(this);
+    else if (IEditController::iid.matches(iid))
+        answer = static_cast<IEditController*>(this);
+    *object = answer;
+    if (!answer)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+std::uint32_t AllpassComponent::addRef()
+{
+    return references_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint32_t AllpassComponent::release()
+{
+    const std::uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult AllpassComponent::initialize(FUnknown*)
+{
+    return kResultOk;
+}
+
+tresult AllpassComponent::terminate()
+{
+    return kResultOk;
+}
+
+// Hosts find the controller in this object; there is no other class.
+tresult AllpassComponent::getControllerClassId(char*)
+{
+    return kNotImplemented;
+}
+
+tresult AllpassComponent::setIoMode(std::int32_t)
+{
+    return kNotImplemented;
+}
+
+std::int32_t AllpassComponent::getBusCount(std::int32_t type, std::int32_t direction)
+{
+    return type == kAudio && (direction == kInput || direction == kOutput) ? 1 : 0;
+}
+
+tresult AllpassComponent::getBusInfo(std::int32_t type, std::int32_t direction, std::int32_t index, BusInfo* info)
+{
+    if (!info || !isStereoBusOf(type, direction, index))
+        return kInvalidArgument;
+    *info = {};
+    info->mediaType = kAudio;
+    info->direction = direction;
+    info->channelCount = 2;
+    copyText(direction == kInput ? "Stereo In" : "Stereo Out", info->name, std::size(info->name));
+    info->busType = kMain;
+    info->flags = BusInfo::kDefaultActive;
+    return kResultOk;
+}
+
+tresult AllpassComponent::getRoutingInfo(RoutingInfo*, RoutingInfo*)
+{
+    return kNotImplemented;
+}
+
+tresult AllpassComponent::activateBus(std::int32_t type, std::int32_t direction, std::int32_t index, TBool)
+{
+    return isStereoBusOf(type, direction, index) ? kResultOk : kInvalidArgument;
+}
+
+// Allocates nothing and locks nothing: it may come between two blocks.
+tresult AllpassComponent::setActive(TBool state)
+{
+    if (state)
+        restart_.store(true, std::memory_order_release);
+    return kResultOk;
+}
+
+tresult AllpassComponent::setComponentStateOf(IBStream* state)
+{
+    const auto gain = ComponentState::read(state);
+    if (!gain)
+        return kResultFalse;
+    parameter_.store(*gain);
+    handedOver_.store(std::bit_cast<std::uint64_t>(*gain), std::memory_order_release);
+    return kResultOk;
+}
+
+tresult AllpassComponent::getComponentStateInto(IBStream* state)
+{
+    return ComponentState::write(state, parameter_.load()) ? kResultOk : kResultFalse;
+}
+
+tresult AllpassComponent::setBusArrangements(SpeakerArrangement* inputs, std::int32_t numIns,
+                                             SpeakerArrangement* outputs, std::int32_t numOuts)
+{
+    const bool stereo = numIns == 1 && numOuts == 1 && inputs && outputs && inputs[0] == kStereo &&
+                        outputs[0] == kStereo;
+    return stereo ? kResultTrue : kResultFalse;
+}
+
+tresult AllpassComponent::getBusArrangement(std::int32_t direction, std::int32_t index,
+                                            SpeakerArrangement* arrangement)
+{
+    if (!arrangement || !isStereoBusOf(kAudio, direction, index))
+        return kInvalidArgument;
+    *arrangement = kStereo;
+    return kResultOk;
+}
+
+tresult AllpassComponent::canProcessSampleSize(std::int32_t symbolicSampleSize)
+{
+    return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+}
+
+std::uint32_t AllpassComponent::getLatencySamples()
+{
+    return 0;
+}
+
+tresult AllpassComponent::setupProcessing(ProcessSetup* setup)
+{
+    // The coefficients are fixed: any rate and block length will do.
+    return setup && setup->symbolicSampleSize == kSample32 ? kResultOk : kResultFalse;
+}
+
+tresult AllpassComponent::setProcessing(TBool)
+{
+    return kResultOk;
+}
+
+// Audio thread. Allocates nothing, locks nothing, waits for nothing. The
+// outputs may be the inputs' buffers, crossed or not. A block without frames
+// (a host's flush of parameters) or without usable buffers only moves the gain.
+tresult AllpassComponent::process(ProcessData* data)
+{
+    if (!data)
+        return kInvalidArgument;
+    // A look before each exchange, which costs a locked instruction.
+    if (restart_.load(std::memory_order_relaxed) && restart_.exchange(false, std::memory_order_acquire))
+        history_ = {};
+    if (handedOver_.load(std::memory_order_relaxed) != kNothingHandedOver) {
+        const std::uint64_t handedOver = handedOver_.exchange(kNothingHandedOver, std::memory_order_acquire);
+        if (handedOver != kNothingHandedOver)
+            gain_.setValue(std::bit_cast<double>(handedOver));
+    }
+
+    IParamValueQueue* points = gainPoints(data->inputParameterChanges);
+    float* const* in = stereoChannels(data->inputs, data->numInputs);
+    float* const* out = stereoChannels(data->outputs, data->numOutputs);
+    const bool audio = data->numSamples > 0;
+    const bool usable = in && out && data->symbolicSampleSize == kSample32;
+    if (audio && usable) {
+        gain_.run(points, history_, in, out, data->numSamples);
+        data->outputs[0].silenceFlags = 0;
+    } else {
+        gain_.move(points);
+    }
+    if (points)
+        parameter_.store(gain_.value(), std::memory_order_relaxed);
+    return !audio || usable ? kResultOk : kInvalidArgument;
+}
+
+// The cascades ring on for as long as their state takes to decay to rest
+// through the subnormals, which depends on what they were fed; a host that
+// stopped earlier would change the output: docs/vst3.md.
+std::uint32_t AllpassComponent::getTailSamples()
+{
+    return kInfiniteTail;
+}
+
+tresult AllpassComponent::setComponentState(IBStream* state)
+{
+    const auto gain = ComponentState::read(state);
+    if (!gain)
+        return kResultFalse;
+    parameter_.store(*gain);
+    return kResultOk;
+}
+
+// The controller has no state of its own.
+tresult AllpassComponent::setControllerStateOf(IBStream*)
+{
+    return kResultOk;
+}
+
+tresult AllpassComponent::getControllerStateInto(IBStream*)
+{
+    return kResultOk;
+}
+
+std::int32_t AllpassComponent::getParameterCount()
+{
+    return 1;
+}
+
+tresult AllpassComponent::getParameterInfo(std::int32_t index, ParameterInfo* info)
+{
+    if (!info || index != 0)
+        return kInvalidArgument;
+    *info = {};
+    info->id = kGainId;
+    copyText(effect::kParameterName, info->title, std::size(info->title));
+    copyText(effect::kParameterName, info->shortTitle, std::size(info->shortTitle));
+    copyText(effect::kParameterLabel, info->units, std::size(info->units));
+    info->stepCount = 0;
+    info->defaultNormalizedValue = effect::kParameterDefault;
+    info->unitId = 0;
+    info->flags = ParameterInfo::kCanAutomate;
+    return kResultOk;
+}
+
+// The VST 2 edition's text of the gain as a float.
+tresult AllpassComponent::getParamStringByValue(ParamID id, ParamValue valueNormalized, char16* string)
+{
+    if (id != kGainId || !string)
+        return kInvalidArgument;
+    char text[9];
+    {
+        const dsp::DefaultFloatingPointMode ieeeMode;  // for the conversion to float
+        effect::dB2string(static_cast<float>(GainCurve::clamped(valueNormalized)), text);
+    }
+    copyText(text, string, std::size(String128{}));
+    return kResultOk;
+}
+
+tresult AllpassComponent::getParamValueByString(ParamID id, char16* string, ParamValue* valueNormalized)
+{
+    if (id != kGainId || !string || !valueNormalized)
+        return kInvalidArgument;
+    char text[64];
+    std::size_t length = 0;
+    for (; string[length] != 0; ++length) {
+        if (length == sizeof text || string[length] > 0x7F)
+            return kResultFalse;
+        text[length] = static_cast<char>(string[length]);
+    }
+    const dsp::DefaultFloatingPointMode ieeeMode;  // a subnormal level stays itself as a double
+    const auto level = effect::levelOfDecibelText(std::string_view(text, length));
+    if (!level)
+        return kResultFalse;
+    *valueNormalized = *level;
+    return kResultOk;
+}
+
+ParamValue AllpassComponent::normalizedParamToPlain(ParamID, ParamValue valueNormalized)
+{
+    return valueNormalized;
+}
+
+ParamValue AllpassComponent::plainParamToNormalized(ParamID, ParamValue plainValue)
+{
+    return plainValue;
+}
+
+ParamValue AllpassComponent::getParamNormalized(ParamID id)
+{
+    return id == kGainId ? parameter_.load() : 0.0;
+}
+
+// An edit is part of the state at once: hosts save right after it, before
+// any block has carried it to the audio thread.
+tresult AllpassComponent::setParamNormalized(ParamID id, ParamValue value)
+{
+    if (id != kGainId)
+        return kInvalidArgument;
+    parameter_.store(GainCurve::clamped(value));
+    return kResultOk;
+}
+
+// The plug-in makes no edits of its own, so it keeps no handler.
+tresult AllpassComponent::setComponentHandler(IComponentHandler*)
+{
+    return kResultOk;
+}
+
+IPlugView* AllpassComponent::createView(const char*)
+{
+    return nullptr;
+}
+
+}  // namespace ombrel::vst3

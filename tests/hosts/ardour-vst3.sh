@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Ardour 7, headless, with the VST 3 edition: scans the bundle, inserts it on
+# a stereo track and checks what Ardour sees, then exports a session through
+# it and compares the export bit for bit with the VST 2 module driven
+# directly.
+#
+#   bash tests/hosts/ardour-vst3.sh [BUILD_DIR]
+set -euo pipefail
+name=ardour-vst3
+package=ardour
+here=$(dirname "$(realpath "$0")")
+source "$here/common.sh"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+need $scanner
+source "$here/ardour-session.sh"
+gain=0.5
+class_id=B0A19B357A336083E2B031C342C65DE6
+[[ -f $build/OmbrelDemo.vst3/Contents/$(uname -m)-linux/OmbrelDemo.so ]] ||
+  fail "no VST 3 bundle at $build/OmbrelDemo.vst3; build first"
+
+# Ardour's Lua session and its export do not scan; they read the cache the
+# scanner writes, keyed by the bundle's path, and ignore an entry that is
+# not newer than the module (to the second), so the copy is dated back.
+mkdir "$work/vst3"
+cp -r "$build/OmbrelDemo.vst3" "$work/vst3/"
+find "$work/vst3" -exec touch -h -d '-1 minute' {} +
+export VST3_PATH=$work/vst3
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 $scanner "$work/vst3/OmbrelDemo.vst3" >"$work/scan.log" 2>&1 || true
+cache=$(compgen -G "$HOME/.cache/ardour7/vst/*.v3i") ||
+  fail "Ardour's VST 3 scanner did not load the bundle: $(tr '\n' ' ' <"$work/scan.log")"
+grep -q "uid=\"$class_id\" name=\"Ombrel Demo\" vendor=\"Ombrel Audio\" category=\"Fx\" version=\"1.0.0\"" "$cache" ||
+  fail "the scanner's cache holds another description: $(cat "$cache")"
+echo "$name saw in its scan: $(grep -o '<VST3Info [^>]*' "$cache" | cut -c11-)"
+
+record_take
+
+seen=$(lua ardour-insert.lua "$session" take VST3 "$class_id" "$gain")
+saw() { sed -n "s|^saw $1: ||p" <<<"$seen"; }
+expect name "$(saw name)" "Ombrel Demo"
+expect maker "$(saw maker)" "Ombrel Audio"
+expect "unique ID" "$(saw 'unique ID')" "$class_id"
+expect inputs/outputs "$(saw inputs/outputs)" 2/2
+expect parameters "$(saw parameters)" 1
+expect "parameter 0" "$(saw 'parameter 0')" "Gain = 1.0"
+expect "range 0" "$(saw 'range 0')" "0.0 to 1.0, default 1.0"
+grep -qx "set parameter 0 = $gain" <<<"$seen" || fail "Gain did not take the value $gain: $seen"
+
+expect_wet_export "$gain"
+passed
