@@ -65,7 +65,8 @@ int subtypeOf(SampleFormat format)
 
 // How long a file each container holds, by the widths of the sizes and
 // counts its header keeps, as libsndfile writes it: each was written past
-// 2 and 4 GiB and read back. Sizes of bytes leave room for the header.
+// 2 and 4 GiB (SDS past 2^21 frames) and read back, but for FLAC, Ogg and
+// MPEG. Sizes of bytes leave room for the header.
 constexpr std::int64_t kAny = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kHeaderRoom = 1 << 16;
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
