@@ -16,6 +16,19 @@ for preset in release clang; do
   ctest --preset "$preset"
 done
 
+# One render past 4 GiB, left out of ctest: it needs about 5 GB of free disk
+# where the tests write their files, and is skipped, saying so, with less.
+step "large output: a WAV render past 4 GiB (needs about 5 GB of free disk)"
+scratch=${TMPDIR:-/tmp}
+free_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
+if ((free_kib < 5 * 1024 * 1024)); then
+  echo "skipped: $scratch has $((free_kib / 1024 / 1024)) GiB free, the render needs about 5 GB"
+else
+  TIMEFORMAT="the render past 4 GiB took %R s"
+  time build/release/tests/ombrel_tool_tests --gtest_brief=1 --gtest_also_run_disabled_tests \
+    --gtest_filter='Render.DISABLED_WavPastFourGibibytes*'
+fi
+
 step "aarch64"
 cmake --preset aarch64 -DOMBREL_WERROR=ON
 cmake --build --preset aarch64

@@ -4,7 +4,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -102,7 +104,10 @@ TEST_F(Render, TailRingsOutThroughSilence)
     expectSameBits(output.samples, direct(impulse, impulse, 1.0f).first);
 }
 
-TEST_F(Render, IntegerOutputKeepsTheInputFormatOrTheOneAskedForAndCountsClipping)
+// Every output but floating point loses what is beyond full scale: the tool
+// saturates it (where libsndfile would wrap it round, too), or a decoder of a
+// lossy file clips it, and says so on standard error, quiet or not.
+TEST_F(Render, OutputKeepsTheInputFormatOrTheOneAskedForAndReportsClipping)
 {
     Sound loud{2, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}};
     for (int i = 0; i < 4000; ++i) {
@@ -110,39 +115,69 @@ TEST_F(Render, IntegerOutputKeepsTheInputFormatOrTheOneAskedForAndCountsClipping
         loud.samples.insert(loud.samples.end(), {square, 0.25f * square});
     }
     writeSound(folder / "loud.wav", loud);
-    const Sound read = readSound(folder / "loud.wav");
-    const auto [left, right] = direct(read.channel(0), read.channel(1), 1.0f);
-    std::size_t beyond = 0;
-    for (float x : left)
-        beyond += x > 1.0f || x < -1.0f;
-    ASSERT_GT(beyond, 0u);
+    loud.format = SF_FORMAT_WAV | SF_FORMAT_ULAW;
+    writeSound(folder / "loud-ulaw.wav", loud);
 
     const struct {
+        std::string input;
         std::vector<std::string> extra;
         std::string name;
         int format;
+        const char* clipping;  // how the warning goes on, or nullptr for none
     } cases[] = {
-        {{}, "same.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        {{"--format", "pcm24"}, "deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-        {{"--format", "float"}, "float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"loud.wav", {}, "same.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "clipped in"},
+        {"loud.wav", {"--quiet"}, "quiet.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "clipped in"},
+        {"loud.wav", {"--format", "pcm24"}, "deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "clipped in"},
+        {"loud-ulaw.wav", {}, "ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, "clipped in"},
+        {"loud.wav", {}, "lossy.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "will clip when"},
+        {"loud.wav", {}, "lossy.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "will clip when"},
+        {"loud.wav", {"--format", "float"}, "float.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> words = {"render", folder / "loud.wav", folder / c.name};
+        const Sound read = readSound(folder / c.input);
+        const auto [left, right] = direct(read.channel(0), read.channel(1), 1.0f);
+        std::size_t beyond = 0;
+        float peak = 0.0f;
+        for (const std::vector<float>* channel : {&left, &right})
+            for (float x : *channel)
+                if (x > 1.0f || x < -1.0f) {
+                    ++beyond;
+                    peak = std::max(peak, std::fabs(x));
+                }
+        ASSERT_GT(beyond, 0u);
+
+        std::vector<std::string> words = {"render", folder / c.input, folder / c.name};
         words.insert(words.end(), c.extra.begin(), c.extra.end());
         const ToolRun run = runOmbrel(words);
         ASSERT_EQ(run.status, 0) << run.err;
         const Sound output = readSound(folder / c.name);
         EXPECT_EQ(output.format, c.format);
-        const bool integer = (c.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT;
-        EXPECT_EQ(run.out.find("clipped samples: " + std::to_string(beyond) + "\n") !=
-                      std::string::npos,
-                  integer)
-            << run.out;
+        EXPECT_EQ(run.out.find("clip"), std::string::npos) << run.out;
+        const bool lossy = c.clipping && std::string(c.clipping) == "will clip when";
+        if (!c.clipping) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            char decibels[32];
+            std::snprintf(decibels, sizeof decibels, "%.2f",
+                          std::ceil(2000.0 * std::log10(peak)) / 100.0);
+            EXPECT_EQ(run.err, "ombrel render: warning: " + std::to_string(beyond) +
+                                   " samples beyond full scale (peak +" + decibels + " dBFS) " +
+                                   c.clipping + " " + (folder / c.name).string() +
+                                   (lossy ? " is decoded; a float file (.wav with --format float)"
+                                          : "; --format float") +
+                                   ", or a gain " + decibels + " dB lower, avoids it\n");
+        }
+        if (lossy)
+            continue;
         const std::vector<float> written = output.channel(0);
+        ASSERT_EQ(written.size(), left.size());
+        const float step = c.format == (SF_FORMAT_WAV | SF_FORMAT_ULAW) ? 0.05f : 1e-4f;
         for (std::size_t i = 0; i < left.size(); ++i) {
-            if (integer)
-                ASSERT_NEAR(written[i], std::max(-1.0f, std::min(left[i], 1.0f)), 1e-4f) << i;
+            if (c.clipping)
+                ASSERT_NEAR(written[i], std::max(-1.0f, std::min(left[i], 1.0f)), step) << i;
             else
                 ASSERT_EQ(bitsOf(written[i]), bitsOf(left[i])) << i;
         }
@@ -244,6 +279,7 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
     writeSound(folder / "in.wav", stereoSound(2000));
     writeSound(folder / "three.wav", {3, kRate, kFloatWav, std::vector<float>(300, 0.1f)});
     writeSound(folder / "empty.wav", {2, kRate, kFloatWav, {}});
+    writeSound(folder / "fast.wav", {2, 192000, kFloatWav, std::vector<float>(400, 0.1f)});
     {
         std::ofstream(folder / "text.wav") << "not a sound file\n";
     }
@@ -272,6 +308,10 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
         {{"render", in, folder / "out.flac", "--format", "float"}, "cannot write float"},
         {{"render", in, folder / "out.xyz"}, "cannot write .xyz"},
         {{"render", in, folder / "out"}, "without an extension"},
+        // Longer than the file's sizes hold: refused before the render starts.
+        {{"render", folder / "fast.wav", folder / "out.aiff", "--tail", "2800"},
+         "out.aiff cannot hold 537600200 frames: AIFF (Apple/SGI) holds at most 536862720 of them"},
+        {{"render", in, folder / "out.voc", "--tail", "100"}, "out.voc cannot hold 4412000 frames"},
         {{"render", in, out, "--format", "pcm8"}, "not float, pcm16 or pcm24"},
         {{"render", in, out, "--block", "0"}, "--block"},
         {{"render", in, out, "--block", "1.5"}, "--block"},
@@ -361,6 +401,47 @@ TEST_F(Render, AccumulatingOnlyModuleGetsClearedOutputs)
                          fake("MonoAccumulating")})
                   .err.find("2 channels but the module takes 1"),
               std::string::npos);
+}
+
+// Past 4 GiB of samples the sizes in a WAV file wrap, and readers lose all
+// but what is beyond the wrap; the tool writes RF64 instead. It writes 4.3 GB,
+// so ctest leaves it out and scripts/test.sh runs it in a step of its own,
+// where the disk has room for it.
+TEST_F(Render, DISABLED_WavPastFourGibibytesIsRf64AndHoldsEveryFrame)
+{
+    // A click at 192 kHz and 2800 s of tail: 4.005 GiB of stereo float, the
+    // most bytes for the fewest frames the module has to run.
+    constexpr int kFastRate = 192000;
+    constexpr std::size_t kClick = 256;
+    constexpr sf_count_t kWritten = kClick + 2800ll * kFastRate;
+    static_assert(kWritten * 2 * sizeof(float) > (1ll << 32));
+    std::vector<float> left(kClick, 0.0f), right(kClick, 0.0f);
+    left[0] = 1.0f;
+    right[1] = -0.5f;
+    Sound click{2, kFastRate, kFloatWav, {}};
+    for (std::size_t i = 0; i < kClick; ++i)
+        click.samples.insert(click.samples.end(), {left[i], right[i]});
+    writeSound(folder / "click.wav", click);
+
+    const ToolRun run = runOmbrel({"render", folder / "click.wav", folder / "long.wav", "--tail",
+                                   "2800", "--block", "4096", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder / "long.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.frames, kWritten);
+    // The start is the module's own response, and the last frames are there.
+    Sound start{2, kFastRate, kFloatWav, std::vector<float>(2 * kClick)};
+    EXPECT_EQ(sf_readf_float(file, start.samples.data(), kClick), sf_count_t{kClick});
+    const auto [expectedLeft, expectedRight] = direct(left, right, 1.0f);
+    expectSameBits(start.channel(0), expectedLeft);
+    expectSameBits(start.channel(1), expectedRight);
+    std::vector<float> end(2 * 1001);
+    EXPECT_EQ(sf_seek(file, kWritten - 1000, SEEK_SET), kWritten - 1000);
+    EXPECT_EQ(sf_readf_float(file, end.data(), 1001), 1000);
+    sf_close(file);
 }
 
 }  // namespace

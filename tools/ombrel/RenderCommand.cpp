@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AtomicFile.h"
@@ -26,6 +27,25 @@ namespace {
 constexpr long kMaxBlock = 1 << 20;
 constexpr std::int64_t kChunkFrames = 1 << 16;
 constexpr double kMaxTailSeconds = 3600.0;
+
+// The count of clipped samples, their peak and what avoids clipping them.
+std::string clippingWarning(const std::string& path, int format, const AudioFileWriter& writer)
+{
+    // Rounded up, so that a gain that much lower is enough; -inf if only NaN clipped.
+    const double peakDb = std::ceil(2000.0 * std::log10(writer.clippedPeak())) / 100.0;
+    char peak[64] = "", gain[64] = "";
+    if (peakDb > 0.0)
+        std::snprintf(peak, sizeof peak, " (peak %+.2f dBFS)", peakDb);
+    if (peakDb > 0.0 && std::isfinite(peakDb))
+        std::snprintf(gain, sizeof gain, ", or a gain %.2f dB lower,", peakDb);
+    const bool lossy = beyondFullScale(format) == BeyondFullScale::ClippedWhenDecoded;
+    return "ombrel render: warning: " + std::to_string(writer.clippedSamples()) +
+           " samples beyond full scale" + peak +
+           (lossy ? " will clip when " + path +
+                        " is decoded; a float file (.wav with --format float)"
+                  : " clipped in " + path + "; --format float") +
+           gain + " avoids it";
+}
 
 }  // namespace
 
@@ -56,7 +76,12 @@ int renderCommand(const std::vector<std::string>& words)
     AudioFileReader reader(inPath);
     const int channels = reader.channels();
     const int rate = reader.sampleRate();
-    const int format = outputFormat(outPath, requested, reader.format(), channels, rate);
+    const auto tailFrames = static_cast<std::int64_t>(std::llround(tailSeconds * rate));
+    // libsndfile gives the largest count for a length it does not know.
+    std::optional<std::int64_t> length;
+    if (reader.frames() < SF_COUNT_MAX - tailFrames)
+        length = reader.frames() + tailFrames;
+    const int format = outputFormat(outPath, requested, reader.format(), channels, rate, length);
 
     const PluginModule module(moduleLocation(arguments.value("plugin")));
     PluginInstance plugin(module, static_cast<float>(rate), blockSize);
@@ -64,7 +89,6 @@ int renderCommand(const std::vector<std::string>& words)
     Renderer renderer(plugin, channels, blockSize);
     AudioFileWriter writer(outPath, format, channels, rate);
 
-    const auto tailFrames = static_cast<std::int64_t>(std::llround(tailSeconds * rate));
     ProgressBar progress(reader.frames() + tailFrames, !quiet);
     // The file is read and written in chunks of whole blocks, so that the
     // module sees the same blocks however large the chunks are.
@@ -97,9 +121,10 @@ int renderCommand(const std::vector<std::string>& words)
             outPath.c_str(), static_cast<long long>(done), static_cast<long long>(inputFrames),
             static_cast<long long>(tailFrames), channels, channels == 1 ? "" : "s", rate,
             blockSize);
-        if (writer.clips())
-            std::printf("clipped samples: %lld\n", static_cast<long long>(writer.clippedSamples()));
     }
+    // Told even when quiet, as SoX does: the file lost these samples.
+    if (writer.clippedSamples() > 0)
+        std::fprintf(stderr, "%s\n", clippingWarning(outPath, format, writer).c_str());
     return 0;
 }
 

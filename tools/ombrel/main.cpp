@@ -32,7 +32,7 @@ constexpr char kUsage[] =
     "      --block N               frames per block (default 512)\n"
     "      --tail SECONDS          render that much silence after the input\n"
     "      --format float|pcm16|pcm24   sample format of OUT\n"
-    "      --quiet                 print nothing but errors\n"
+    "      --quiet                 print nothing but errors and warnings\n"
     "  info [--json]               what a host sees of the module\n"
     "  analyze [--rate HZ] [--plot FILE.svg] [--csv FILE]\n"
     "                              magnitude, phase and group delay of the module\n"
