@@ -1,7 +1,9 @@
-# Builds for the sanitizers and the fuzzers (clang). OMBREL_SANITIZE takes a
-# -fsanitize list, for example "address,undefined" or "thread"; every report
-# stops the process. OMBREL_FUZZ adds libFuzzer's coverage to every object and
-# builds the harnesses in fuzz/.
+# Builds for the sanitizers (clang or g++) and the fuzzers (clang).
+# OMBREL_SANITIZE takes a -fsanitize list, for example "address,undefined" or
+# "thread"; every report stops the process. g++'s intrinsics read memory through
+# the pointer's own type, so that its "undefined" sees a misaligned vector load
+# that clang's headers read through a packed type. OMBREL_FUZZ adds libFuzzer's
+# coverage to every object and builds the harnesses in fuzz/.
 set(OMBREL_SANITIZE "" CACHE STRING "Sanitizers to build with (a -fsanitize list), empty for none")
 option(OMBREL_FUZZ "Build the libFuzzer harnesses (clang, with OMBREL_SANITIZE)" OFF)
 

@@ -53,9 +53,11 @@ bash tests/package/contents.sh
 bash tests/package/installed.sh
 
 # Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the thread tests under ThreadSanitizer. The tests that load other makers'
+# the thread tests under ThreadSanitizer, and the whole suite again under g++'s
+# UndefinedBehaviorSanitizer, which sees the misaligned and mistyped accesses
+# that clang's intrinsics headers hide. The tests that load other makers'
 # modules run without the leak check: those modules leak in their own start-up.
-for preset in asan tsan; do
+for preset in asan tsan ubsan-gcc; do
   step "$preset"
   cmake --preset "$preset" -DOMBREL_WERROR=ON
   cmake --build --preset "$preset"

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -141,16 +142,36 @@ constexpr Arrangement kArrangements[] = {
     {"outputs overlapping", 0, 1, 2, 2, 0, 3, false},
 };
 
+// Memory that starts on a 32-byte boundary, so that a float's index in it
+// tells its alignment.
+template <typename T>
+struct Aligned32 {
+    using value_type = T;
+    Aligned32() = default;
+    template <typename U>
+    Aligned32(const Aligned32<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{32})); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{32}); }
+    friend bool operator==(const Aligned32&, const Aligned32&) { return true; }
+};
+using Memory = std::vector<float, Aligned32<float>>;
+
+// Slots of `slot` floats each, slot s moved lead[s] floats further in.
+struct Layout {
+    int slot;
+    int lead[4];
+    float* start(Memory& memory, int s) const { return memory.data() + s * slot + lead[s]; }
+};
+
 struct Buffers {
     const float* inputs[2];
     float* outputs[2];
 };
 
-Buffers buffersIn(std::vector<float>& memory, const Arrangement& a, int slot)
+Buffers buffersIn(Memory& memory, const Arrangement& a, const Layout& layout)
 {
-    float* base = memory.data();
-    return {{base + a.in1 * slot, base + a.in2 * slot},
-            {base + a.out1 * slot + a.shift1, base + a.out2 * slot + a.shift2}};
+    return {{layout.start(memory, a.in1), layout.start(memory, a.in2)},
+            {layout.start(memory, a.out1) + a.shift1, layout.start(memory, a.out2) + a.shift2}};
 }
 
 // The plain definition, frame by frame.
@@ -225,6 +246,49 @@ float randomGain(std::mt19937& random)
                                    : std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
 }
 
+// The plain definition and every supported path, each with cascades of its
+// own, run side by side block after block.
+class SideBySide {
+public:
+    SideBySide() : paths_(supportedPaths()), runs_(paths_.size()) {}
+
+    const Definition& definition() const { return definition_; }
+
+    // One block of ch1 and ch2 in buffers laid out as `a` and `layout` say,
+    // every other float of the memory a NaN; each path under a hostile host
+    // mode. The whole memory and both cascades' state must then match the
+    // definition's bit for bit.
+    ::testing::AssertionResult run(const Arrangement& a, const Layout& layout, const float* ch1, const float* ch2,
+                                   int length, float gain)
+    {
+        const int count = std::max(length, 0);
+        want_.assign(4 * layout.slot, std::numeric_limits<float>::quiet_NaN());
+        std::copy(ch2, ch2 + count, layout.start(want_, a.in2));
+        std::copy(ch1, ch1 + count, layout.start(want_, a.in1));
+        before_ = want_;
+        definition_.process(buffersIn(want_, a, layout), gain, length);
+        for (std::size_t p = 0; p < paths_.size(); ++p) {
+            got_ = before_;
+            processOn(paths_[p], runs_[p], buffersIn(got_, a, layout), gain, length);
+            const auto mismatch = std::mismatch(want_.begin(), want_.end(), got_.begin(), sameFloatBits);
+            if (mismatch.first != want_.end())
+                return ::testing::AssertionFailure()
+                       << nameOf(paths_[p]) << ", " << length << " frames (" << a.name << ", gain " << gain
+                       << "): memory differs at float " << (mismatch.first - want_.begin()) << ", "
+                       << *mismatch.second << " where the definition gives " << *mismatch.first;
+            if (!sameState(runs_[p], definition_))
+                return ::testing::AssertionFailure() << nameOf(paths_[p]) << ": cascade state differs";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    std::vector<BlockPath> paths_;
+    Definition definition_;
+    std::vector<StereoCascades> runs_;
+    Memory want_, before_, got_;
+};
+
 struct Coverage {
     long frames = 0;
     long restingBlocks = 0;            // blocks met with both channels silent and at rest
@@ -242,10 +306,8 @@ struct Coverage {
 Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
 {
     std::mt19937 random(seed);
-    const std::vector<BlockPath> paths = supportedPaths();
-    Definition definition;
-    std::vector<StereoCascades> runs(paths.size());
-    std::vector<float> ch1, ch2, want, got;
+    SideBySide sides;
+    std::vector<float> ch1, ch2;
     Coverage coverage;
     for (long block = 0; coverage.frames < frames; ++block) {
         const int length = randomBlockLength(random);
@@ -259,34 +321,16 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         // The output is fed back into the input: keep the loop from growing.
         if (a->feedsBack && !(std::fabs(gain) <= 0.75f))
             gain = 0.5f;
-        const int slot = count + 8;
-        want.assign(4 * slot, std::numeric_limits<float>::quiet_NaN());
-        std::copy(ch2.begin(), ch2.end(), want.begin() + a->in2 * slot);
-        std::copy(ch1.begin(), ch1.end(), want.begin() + a->in1 * slot);
         if (!a->feedsBack) {
-            const bool rests1 = restsThrough(ch1, definition.cascade1), rests2 = restsThrough(ch2, definition.cascade2);
+            const Definition& d = sides.definition();
+            const bool rests1 = restsThrough(ch1, d.cascade1), rests2 = restsThrough(ch2, d.cascade2);
             coverage.restingBlocks += rests1 && rests2;
             coverage.oneChannelRestingBlocks += rests1 != rests2;
             coverage.negativeRestingBlocks += (rests1 && std::signbit(ch1[0])) || (rests2 && std::signbit(ch2[0]));
         }
-        const std::vector<float> before = want;
-        definition.process(buffersIn(want, *a, slot), gain, length);
-        for (std::size_t p = 0; p < paths.size(); ++p) {
-            const BlockPath path = paths[p];
-            got = before;
-            processOn(path, runs[p], buffersIn(got, *a, slot), gain, length);
-            const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin(), sameFloatBits);
-            if (mismatch.first != want.end()) {
-                ADD_FAILURE() << nameOf(path) << ", block " << block << " of " << length << " frames ("
-                              << a->name << ", gain " << gain << "): memory differs at float "
-                              << (mismatch.first - want.begin()) << ", " << *mismatch.second
-                              << " where the definition gives " << *mismatch.first;
-                return coverage;
-            }
-            if (!sameState(runs[p], definition)) {
-                ADD_FAILURE() << nameOf(path) << ", block " << block << ": cascade state differs";
-                return coverage;
-            }
+        if (const auto same = sides.run(*a, {count + 8, {}}, ch1.data(), ch2.data(), length, gain); !same) {
+            ADD_FAILURE() << "block " << block << ": " << same.message();
+            return coverage;
         }
         coverage.frames += count;
         const long nonFinite = std::count_if(ch1.begin(), ch1.end(), [](float x) { return !std::isfinite(x); }) +
@@ -294,7 +338,8 @@ Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
         coverage.nonFiniteSamples += nonFinite;
         coverage.nonFiniteFedBack += a->feedsBack ? nonFinite : 0;
     }
-    coverage.finiteAtEnd = definition.cascade1.hasFiniteState() && definition.cascade2.hasFiniteState();
+    const Definition& d = sides.definition();
+    coverage.finiteAtEnd = d.cascade1.hasFiniteState() && d.cascade2.hasFiniteState();
     return coverage;
 }
 
@@ -389,6 +434,53 @@ TEST(BlockPaths, EveryBlockLengthGivesTheBitsOfTheDefinitionOnEveryPath)
         in[0][i] = noise(random), in[1][i] = noise(random);
     for (BlockPath path : supportedPaths())
         EXPECT_TRUE(matchesDefinition(path, Definition(), in, lengths, {0.5f, -1.0f, 0.0f}));
+}
+
+TEST(BlockPaths, BuffersAtEveryFourByteOffsetGiveTheBitsOfTheDefinitionOnEveryPath)
+{
+    // Hosts align their buffers to a float and no more. Each arrangement,
+    // its slots 0 to 7 floats past a 32-byte boundary (each slot one float
+    // further than the one before), through blocks that take every way
+    // through the block routine and its frame loops.
+    const struct {
+        const char* what;
+        int frames;
+        int zeros1, zeros2;  // leading zeros in each channel
+        int nanAt;           // a NaN in channel 1 at this frame, or -1
+    } blocks[] = {
+        {"silence: a resting block", 37, 37, 37, -1},
+        {"one channel resting beside sound", 70, 70, 0, -1},
+        {"the short way", 1, 0, 0, -1},
+        {"the short way", 3, 0, 0, -1},
+        {"filling and draining, no steady step", 5, 0, 0, -1},
+        {"filling and draining, no steady step", 9, 0, 0, -1},
+        {"steady pairs and one step more", 64, 0, 0, -1},
+        {"steady pairs only", 67, 0, 0, -1},
+        {"past a stretch of the two halves", 300, 0, 0, -1},
+        {"a cut after a NaN", 50, 0, 0, 20},
+        {"a zero first: the scan", 40, 0, 1, -1},
+    };
+    for (const Arrangement& a : kArrangements)
+        for (int offset = 0; offset < 8; ++offset) {
+            SideBySide sides;
+            std::mt19937 random(10);
+            std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+            for (const auto& b : blocks) {
+                std::vector<float> ch1(b.frames), ch2(b.frames);
+                for (int i = 0; i < b.frames; ++i) {
+                    ch1[i] = i < b.zeros1 ? 0.0f : noise(random);
+                    ch2[i] = i < b.zeros2 ? 0.0f : noise(random);
+                }
+                if (b.nanAt >= 0)
+                    ch1[b.nanAt] = std::nanf("");
+                int lead[4];
+                for (int slot = 0; slot < 4; ++slot)
+                    lead[slot] = (offset + slot) % 8;
+                const Layout layout{(b.frames + 15) / 8 * 8, {lead[0], lead[1], lead[2], lead[3]}};
+                ASSERT_TRUE(sides.run(a, layout, ch1.data(), ch2.data(), b.frames, 0.5f))
+                    << b.what << ", slot 0 " << offset << " floats past a 32-byte boundary";
+            }
+        }
 }
 
 TEST(BlockPaths, SilenceOfEitherSignStartingAndEndingAtEveryOffsetGivesTheBitsOfTheDefinition)

@@ -5,6 +5,7 @@
 #include <lv2/core/lv2.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -141,16 +142,25 @@ enum class Wiring { Separate, InPlace, Crossed };
 
 // Runs `in` through the instance, one run() per entry of the schedule, the
 // gain port set before each; the buffers are connected afresh at every run,
-// at the frames it covers.
-Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& runs, Wiring wiring)
+// at the frames it covers, each channel `lead` floats into its memory.
+Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& runs, Wiring wiring,
+                 std::size_t lead = 0)
 {
-    Stereo work = in;
-    Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.right.size())};
+    const auto padded = [lead](const std::vector<float>& x) {
+        std::vector<float> memory(lead, kNaN);
+        memory.insert(memory.end(), x.begin(), x.end());
+        return memory;
+    };
+    const auto unpadded = [lead](const std::vector<float>& memory) {
+        return std::vector<float>(memory.begin() + static_cast<std::ptrdiff_t>(lead), memory.end());
+    };
+    Stereo work{padded(in.left), padded(in.right)};
+    Stereo out{std::vector<float>(work.left.size()), std::vector<float>(work.right.size())};
     std::memset(out.left.data(), 0xA5, out.left.size() * sizeof(float));
     std::memset(out.right.data(), 0xA5, out.right.size() * sizeof(float));
     float gain = 0.0f;
     plugin.connect(kGain, &gain);
-    std::size_t at = 0;
+    std::size_t at = lead;
     for (const Step& step : runs) {
         float* in1 = work.left.data() + at;
         float* in2 = work.right.data() + at;
@@ -174,21 +184,19 @@ Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& ru
         plugin.run(step.frames);
         at += step.frames;
     }
-    switch (wiring) {
-    case Wiring::Separate: return out;
-    case Wiring::InPlace: return work;
-    case Wiring::Crossed: return {work.right, work.left};
-    }
-    return out;
+    if (wiring == Wiring::Crossed)
+        return {unpadded(work.right), unpadded(work.left)};
+    const Stereo& written = wiring == Wiring::Separate ? out : work;
+    return {unpadded(written.left), unpadded(written.right)};
 }
 
 Stereo lv2Render(const LV2_Descriptor& descriptor, const Stereo& in, const std::vector<Step>& runs,
-                 Wiring wiring = Wiring::Separate)
+                 Wiring wiring = Wiring::Separate, std::size_t lead = 0)
 {
     Instance plugin(descriptor);
     EXPECT_TRUE(plugin.ready());
     plugin.activate();
-    Stereo out = lv2Render(plugin, in, runs, wiring);
+    Stereo out = lv2Render(plugin, in, runs, wiring, lead);
     plugin.deactivate();
     return out;
 }
@@ -237,6 +245,24 @@ TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
         const std::vector<Step> runs = schedule(c.lengths, c.gains, total);
         expectSameBits(lv2Render(*descriptor, stream(), runs, c.wiring), vstRender(stream(), runs));
     }
+}
+
+// Hosts align their buffers to a float and no more: every wiring with its
+// buffers 0 to 7 floats into their memory, in runs long enough for each
+// frame loop, and odd ones, which move the next run's buffers by a float.
+TEST_F(Lv2Module, BuffersAtEveryFourByteOffsetGiveTheVstModulesBits)
+{
+    const std::vector<Step> runs = schedule({300, 1, 64, 3, 1000, 7}, {0.5f}, stream().left.size());
+    const Stereo expected = vstRender(stream(), runs);
+    const struct {
+        const char* name;
+        Wiring wiring;
+    } wirings[] = {{"separate", Wiring::Separate}, {"in place", Wiring::InPlace}, {"crossed", Wiring::Crossed}};
+    for (const auto& w : wirings)
+        for (std::size_t lead = 0; lead < 8; ++lead) {
+            SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(lead) + " floats in");
+            expectSameBits(lv2Render(*descriptor, stream(), runs, w.wiring, lead), expected);
+        }
 }
 
 TEST_F(Lv2Module, InstancesShareNothing)

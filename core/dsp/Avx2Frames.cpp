@@ -3,6 +3,7 @@
 #if defined(OMBREL_X86_KERNELS)
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include <immintrin.h>
@@ -119,6 +120,27 @@ template <int kFirst = 0, int kLast = kRegisters - 1>
         advance<0>(f, v0);
 }
 
+// Two neighbouring floats of a channel, through memcpy. Hosts align their
+// buffers to a float and no more, so no channel pointer is cast to a wider
+// type (g++'s _mm_load_sd, for one, reads a double through it); memcpy has
+// no alignment or aliasing requirement and still compiles to one 64-bit load
+// or store, the very one the intrinsics gave.
+[[OMBREL_AVX2]] inline __m128 loadPair(const float* p)
+{
+    double pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm_castpd_ps(_mm_set_sd(pair));
+}
+
+// The floats of lanes 0 and 1 (kHalf 0) or 2 and 3 (kHalf 1) of x.
+template <int kHalf>
+[[OMBREL_AVX2]] inline void storePair(float* p, __m128 x)
+{
+    const __m128d d = _mm_castps_pd(x);
+    const double pair = _mm_cvtsd_f64(kHalf == 0 ? d : _mm_unpackhi_pd(d, d));
+    std::memcpy(p, &pair, sizeof pair);
+}
+
 // Frames i and i + 1 (with `two`) or frame i alone, as doubles times K in
 // lanes {channel 1 frame i, channel 1 frame i + 1, channel 2 frame i,
 // channel 2 frame i + 1}.
@@ -127,8 +149,8 @@ template <bool two>
 {
     __m128 a, b;
     if constexpr (two) {
-        a = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(run.in1 + i)));
-        b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(run.in2 + i)));
+        a = loadPair(run.in1 + i);
+        b = loadPair(run.in2 + i);
     } else {
         a = _mm_load_ss(run.in1 + i);
         b = _mm_load_ss(run.in2 + i);
@@ -300,8 +322,8 @@ private:
         const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(_mm256_load_pd(waiting), h, 0b1111));
         _mm256_store_pd(waiting, y3);
         const __m128 products = _mm_mul_ps(y, _mm_load_ps(gains.next()));
-        _mm_storel_pi(reinterpret_cast<__m64*>(run.out1 + j - kDepth - 1), products);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(run.out2 + j - kDepth - 1), products);
+        storePair<0>(run.out1 + j - kDepth - 1, products);
+        storePair<1>(run.out2 + j - kDepth - 1, products);
     }
     writeOutput(run, j - kDepth - 1, _mm256_load_pd(waiting));
     f.y[0] = y0, f.y[1] = y1, f.y[2] = y2, f.y[3] = y3, f.y3 = h;
