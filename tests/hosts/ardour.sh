@@ -19,7 +19,11 @@ mkdir "$work/vst"
 cp "$module" "$work/vst/OmbrelDemo.so"
 touch -d '-1 minute' "$work/vst/OmbrelDemo.so"
 export LXVST_PATH=$work/vst
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so" >"$work/scan.log" 2>&1 || true
+scan() {
+  rm -rf "$HOME/.cache/ardour7"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so"
+}
+host_step ardour-vst-scanner "$work/scan.log" scan || true
 compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null ||
   fail "Ardour's VST scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
 

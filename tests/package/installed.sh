@@ -29,6 +29,8 @@ trap 'purge; rm -rf "$work"' EXIT
 
 checks=installed
 source "$here/../../scripts/problems.sh"
+name=installed
+source "$here/../hosts/host-step.sh"
 saw() {
   echo "installed: $1 saw $2"
 }
@@ -41,10 +43,18 @@ echo "installed: ombrel-demo $version, $(grep -c . <<<"$installed") paths"
 
 # Ardour: its scanner reads the module into its cache, and Ardour then lists
 # it from its own default search path.
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/OmbrelDemo.so \
-  >"$work/scan.log" 2>&1 || true
+scan() {
+  rm -rf "$HOME/.cache/ardour7"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/OmbrelDemo.so
+}
+find_module() {
+  rm -rf "$work/session"
+  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" 1332568684
+}
+host_step ardour-vst-scanner "$work/scan.log" scan || true
 if compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null; then
-  found=$(timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" 1332568684 2>&1 | grep '^saw ') || true
+  host_step "ardour7-lua ardour-find.lua" "$work/find.log" find_module || true
+  found=$(grep '^saw ' "$work/find.log") || true
   if [[ $found == *"saw path: /usr/lib/vst/OmbrelDemo.so"* ]]; then
     saw ardour "$(sed 's/^saw //' <<<"$found" | paste -sd';' | sed 's/;/; /g')"
   else
