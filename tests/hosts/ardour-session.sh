@@ -35,6 +35,11 @@ export_session() {
   [[ -s $1 ]] || fail "ardour7-export wrote no $1"
 }
 
+# saved: the plug-in's element in the saved session file.
+saved() {
+  awk '/<Processor [^>]*name="Ombrel Demo"/,/<\/Processor>/' "$session/take.ardour"
+}
+
 # record_take: makes the session, with the test signal ($work/input.wav) as
 # its take, and checks that its export without a plug-in is that signal.
 # Lua cannot import audio, so a take is recorded on the dummy backend and its

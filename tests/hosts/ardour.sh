@@ -38,6 +38,9 @@ expect inputs/outputs "$(saw inputs/outputs)" 2/2
 expect parameters "$(saw parameters)" 1
 expect "parameter 0" "$(saw 'parameter 0')" "Gain = 1.0"
 grep -qx "set parameter 0 = $gain" <<<"$seen" || fail "Gain did not take the value $gain: $seen"
+# The session keeps the gain as the parameter's value, and no chunk.
+expect "saved gain" "$(saved | sed -n 's|^ *<parameters param-0="\([^"]*\)"/>$|\1|p')" "$gain"
+expect "saved chunk" "$(saved | grep -c '<chunk')" 0
 
 expect_wet_export "$gain"
 passed

@@ -20,7 +20,8 @@ planted() {
   case $1 in
     passes) echo "all well" ;;
     exits-with-an-error) echo "the output differs" >&2; return 1 ;;
-    aborts-once) ((runs > 1)) || crash ABRT "double free or corruption (!prev)" ;;
+    # Ardour's exporter: its progress, then glibc's report on the same line.
+    aborts-once) ((runs > 1)) || crash ABRT $'* Exporting Audio 0.0%  \rdouble free or corruption (!prev)' ;;
     aborts-once-under-timeout)
       ((runs > 1)) || timeout 10 sh -c "echo 'munmap_chunk(): invalid pointer' >&2; kill -ABRT \$\$" ;;
     crashes-every-time) crash SEGV "the last words" ;;

@@ -26,6 +26,7 @@ host_step() {
     ((status > 128 && status <= 128 + 64)) || return "$status"
     signal=SIG$(kill -l $((status - 128)))
     last=$(grep -vE '^[[:space:]]*$|: line [0-9]+: +[0-9]+ ' "$log" | tail -1) || true
+    last=${last##*$'\r'}
     if ((try < host_tries)); then
       echo "$name: retry: $step died by $signal on try $try of $host_tries (${last:-no output}); running it again" >&2
     else

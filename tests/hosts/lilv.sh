@@ -92,8 +92,13 @@ host_step lv2apply "$work/apply.log" lv2apply -i "$work/input.wav" -o "$work/lv2
 # As a package installs it (DESTDIR keeps every path inside $work), the
 # bundle is whole where it lands; lv2apply runs it at the gain's default.
 echo "$name: the bundle cmake --install makes, at the default gain, must equal the VST module at Gain 1"
-DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" ||
-  fail "cmake --install failed: $(tail -1 "$work/install.log")"
+# The build's install_manifest.txt stays the record of a real install.
+manifest=$build/install_manifest.txt
+[[ ! -f $manifest ]] || cp -p "$manifest" "$work/manifest"
+status=0
+DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" || status=$?
+if [[ -f $work/manifest ]]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+((status == 0)) || fail "cmake --install failed: $(tail -1 "$work/install.log")"
 installed=$(find "$work/root" -type d -name ombrel-demo.lv2)
 expect "installed bundle" "$(cd "$installed" && ls | tr '\n' ' ')" "manifest.ttl ombrel-demo.so ombrel-demo.ttl "
 LV2_PATH=$(dirname "$installed"):/usr/lib/lv2 host_step "lv2apply of the installed bundle" "$work/apply.log" \
