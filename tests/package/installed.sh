@@ -99,10 +99,10 @@ page=$(man -w ombrel 2>&1) || true
 [[ $page == /usr/share/man/man1/ombrel.1.gz ]] && saw "man -w ombrel" "$page" ||
   problem "man -w ombrel: $page"
 completion=/usr/share/bash-completion/completions/ombrel
-if [[ -s $completion ]] && bash -n "$completion"; then
-  saw "bash completion" "$completion"
+if loads=$(bash "$here/../check-completion-loads.sh"); then
+  saw "bash completion" "$completion, ${loads#bash completion: }"
 else
-  problem "no bash completion in $completion"
+  problem "bash completion from $completion: $loads"
 fi
 
 # The installed module gives the shared vector's bits.
