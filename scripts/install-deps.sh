@@ -21,7 +21,7 @@ case ${1:-} in
     if [[ $1 == --tests ]]; then
       packages+=(
         libbenchmark-dev dpf-plugins-vst lsp-plugins-vst
-        libclang-rt-14-dev llvm-14 valgrind man-db
+        libclang-rt-14-dev llvm-14 valgrind man-db bash-completion
         wine wine64
       )
     fi

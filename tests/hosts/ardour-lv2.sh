@@ -31,6 +31,7 @@ expect "parameter 0" "$(saw 'parameter 0')" "Gain = 1.0"
 expect "range 0" "$(saw 'range 0')" "0.0 to 1.0, default 1.0"
 grep -qx "set parameter 0 = $gain" <<<"$seen" || fail "Gain did not take the value $gain: $seen"
 expect "display 0" "$(saw 'display 0')" "* 0.500"
+expect "saved gain" "$(saved | sed -n 's|^ *<Port symbol="gain" value="\([^"]*\)"/>$|\1|p')" "$gain"
 
 expect_wet_export "$gain"
 passed

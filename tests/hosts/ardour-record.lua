@@ -16,8 +16,16 @@ Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
 
 Session:cfg():set_use_region_fades(false)
+-- On a busy machine Ardour sometimes leaves an empty region at the start
+-- beside the take; it holds no audio and goes.
+local playlist = track:playlist()
+local empty = {}
+for region in playlist:region_list():iter() do
+  if region:length():samples() == 0 then empty[#empty + 1] = region end
+end
+for _, region in ipairs(empty) do playlist:remove_region(region) end
 local takes = 0
-for region in track:playlist():region_list():iter() do
+for region in playlist:region_list():iter() do
   local audio = region:to_audioregion()
   audio:set_fade_in_active(false)
   audio:set_fade_out_active(false)

@@ -6,18 +6,38 @@ tools=$build/tests/hosts
 [[ -x $build/ombrel && -x $tools/ombrel_compare_wav ]] || fail "no ombrel or host test tools in $build; build first"
 session=$work/session
 
+# ardour STEP LOG COMMAND...: host_step with the session as it was before
+# the step at the start of every try, so that a try that died leaves nothing
+# behind for the next.
+ardour() {
+  rm -rf "$work/session.before"
+  [[ ! -d $session ]] || cp -a "$session" "$work/session.before"
+  host_step "$1" "$2" ardour_try "${@:3}"
+}
+ardour_try() {
+  rm -rf "$session"
+  [[ ! -d $work/session.before ]] || cp -a "$work/session.before" "$session"
+  "$@"
+}
+
 # lua SCRIPT ARGS...: runs an Ardour Lua script and prints its report lines.
 lua() {
-  timeout 120 ardour7-lua "$here/$1" "${@:2}" >"$work/lua.log" 2>&1 ||
+  ardour "ardour7-lua $1" "$work/lua.log" timeout 120 ardour7-lua "$here/$1" "${@:2}" ||
     fail "$1: $(grep -m1 '^Error' "$work/lua.log" || tail -1 "$work/lua.log")"
   grep -E '^(take|saw|set) ' "$work/lua.log" || true
 }
 
 # export_session FILE: the session's mix as 32-bit float WAV.
 export_session() {
-  timeout 120 ardour7-export -b float -o "$1" "$session" take >"$work/export.log" 2>&1 ||
+  rm -f "$1"
+  ardour "ardour7-export of ${1##*/}" "$work/export.log" timeout 120 ardour7-export -b float -o "$1" "$session" take ||
     fail "ardour7-export failed: $(tail -1 "$work/export.log")"
   [[ -s $1 ]] || fail "ardour7-export wrote no $1"
+}
+
+# saved: the plug-in's element in the saved session file.
+saved() {
+  awk '/<Processor [^>]*name="Ombrel Demo"/,/<\/Processor>/' "$session/take.ardour"
 }
 
 # record_take: makes the session, with the test signal ($work/input.wav) as

@@ -19,7 +19,11 @@ mkdir "$work/vst"
 cp "$module" "$work/vst/OmbrelDemo.so"
 touch -d '-1 minute' "$work/vst/OmbrelDemo.so"
 export LXVST_PATH=$work/vst
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so" >"$work/scan.log" 2>&1 || true
+scan() {
+  rm -rf "$HOME/.cache/ardour7"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so"
+}
+host_step ardour-vst-scanner "$work/scan.log" scan || true
 compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null ||
   fail "Ardour's VST scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
 
@@ -34,6 +38,9 @@ expect inputs/outputs "$(saw inputs/outputs)" 2/2
 expect parameters "$(saw parameters)" 1
 expect "parameter 0" "$(saw 'parameter 0')" "Gain = 1.0"
 grep -qx "set parameter 0 = $gain" <<<"$seen" || fail "Gain did not take the value $gain: $seen"
+# The session keeps the gain as the parameter's value, and no chunk.
+expect "saved gain" "$(saved | sed -n 's|^ *<parameters param-0="\([^"]*\)"/>$|\1|p')" "$gain"
+expect "saved chunk" "$(saved | grep -c '<chunk')" 0
 
 expect_wet_export "$gain"
 passed

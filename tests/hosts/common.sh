@@ -1,6 +1,7 @@
 # Sourced by the host tests, which set $name (the host) and $package (its
 # Debian package). Sets $build, $module and a private $work folder (also
-# $HOME), removed on exit, and gives the checks.
+# $HOME), removed on exit, and gives the checks and host_step, which runs
+# every host process (host-step.sh).
 
 build=${1:-build/release}
 [[ -f $build/OmbrelDemo.so ]] || { echo "$name: FAILED: no module at $build/OmbrelDemo.so; build first" >&2; exit 1; }
@@ -16,6 +17,8 @@ fail() {
   echo "$name: FAILED: $*" >&2
   exit 1
 }
+
+source "$(dirname "${BASH_SOURCE[0]}")/host-step.sh"
 
 # need PROGRAM: fails unless PROGRAM (a name or a path) runs.
 need() {

@@ -23,7 +23,7 @@ gain=0.5
 
 # lv2_validate always skips one file of the LV2 core bundle it cannot
 # read; that is not an error of the bundle's.
-lv2_validate "$lv2_bundle"/*.ttl >"$work/validate.log" 2>&1 || true
+host_step lv2_validate "$work/validate.log" lv2_validate "$lv2_bundle"/*.ttl || true
 summary=$(grep -m1 '^Found [0-9]* errors' "$work/validate.log") ||
   fail "lv2_validate gave no summary: $(tail -3 "$work/validate.log")"
 [[ $summary == "Found 0 errors "* ]] || fail "lv2_validate: $(grep -v '^Skipping' "$work/validate.log")"
@@ -32,7 +32,8 @@ echo "$name saw lv2_validate: $summary"
 # lilv reports each entry of the build folder that is not a bundle on
 # standard error; only the report on standard output counts.
 export LV2_PATH=$lv2_path
-LC_ALL=C lv2info "$lv2_uri" >"$work/info.txt" 2>"$work/info.log" ||
+info() { LC_ALL=C lv2info "$lv2_uri" >"$work/info.txt"; }
+host_step lv2info "$work/info.log" info ||
   fail "lv2info did not find $lv2_uri: $(grep -v manifest.ttl "$work/info.log" | tail -1)"
 field() { sed -n "s/^[[:space:]]*$1:[[:space:]]*//p" "$work/info.txt" | head -1; }
 expect name "$(field Name)" "Ombrel Demo"
@@ -82,7 +83,7 @@ echo "$name saw ports: $(grep -c '^Port' <<<"$ports"), gain from $(sed -n 's/^Mi
 
 echo "$name: lv2apply at Gain $gain must equal the VST module rendered by ombrel"
 "$tools/ombrel_test_signal" 48000 120000 "$work/input.wav" >/dev/null
-lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c gain "$gain" "$lv2_uri" 2>"$work/apply.log" ||
+host_step lv2apply "$work/apply.log" lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c gain "$gain" "$lv2_uri" ||
   fail "lv2apply failed: $(grep -v manifest.ttl "$work/apply.log" | tail -1)"
 "$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain=$gain --quiet
 "$tools/ombrel_compare_wav" "$work/direct.wav" "$work/lv2apply.wav" ||
@@ -91,11 +92,17 @@ lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c gain "$gain" "$lv2_uri"
 # As a package installs it (DESTDIR keeps every path inside $work), the
 # bundle is whole where it lands; lv2apply runs it at the gain's default.
 echo "$name: the bundle cmake --install makes, at the default gain, must equal the VST module at Gain 1"
-DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" ||
-  fail "cmake --install failed: $(tail -1 "$work/install.log")"
+# The build's install_manifest.txt stays the record of a real install.
+manifest=$build/install_manifest.txt
+[[ ! -f $manifest ]] || cp -p "$manifest" "$work/manifest"
+status=0
+DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" || status=$?
+if [[ -f $work/manifest ]]; then cp -p "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
+((status == 0)) || fail "cmake --install failed: $(tail -1 "$work/install.log")"
 installed=$(find "$work/root" -type d -name ombrel-demo.lv2)
 expect "installed bundle" "$(cd "$installed" && ls | tr '\n' ' ')" "manifest.ttl ombrel-demo.so ombrel-demo.ttl "
-LV2_PATH=$(dirname "$installed"):/usr/lib/lv2 lv2apply -i "$work/input.wav" -o "$work/installed.wav" "$lv2_uri" 2>"$work/apply.log" ||
+LV2_PATH=$(dirname "$installed"):/usr/lib/lv2 host_step "lv2apply of the installed bundle" "$work/apply.log" \
+  lv2apply -i "$work/input.wav" -o "$work/installed.wav" "$lv2_uri" ||
   fail "lv2apply failed on the installed bundle: $(tail -1 "$work/apply.log")"
 "$build/ombrel" render "$work/input.wav" "$work/unity.wav" --plugin "$module" --quiet
 "$tools/ombrel_compare_wav" "$work/unity.wav" "$work/installed.wav" ||

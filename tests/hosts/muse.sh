@@ -12,8 +12,11 @@ need muse_plugin_scan
 # The scanner writes only into a file that already exists. Type 16 is
 # Linux VST; -p lists the ports.
 report=$work/scan.xml
-touch "$report"
-timeout 60 muse_plugin_scan -t 16 -f "$module" -o "$report" -p >"$work/scan.log" 2>&1 || true
+scan() {
+  : >"$report"
+  timeout 60 muse_plugin_scan -t 16 -f "$module" -o "$report" -p
+}
+host_step muse_plugin_scan "$work/scan.log" scan || true
 grep -q '<uniqueID>' "$report" ||
   fail "the scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
 

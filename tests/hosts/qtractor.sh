@@ -12,7 +12,9 @@ source "$here/common.sh"
 # VST|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|0xUNIQUEID
 scanner=$(dpkg -L qtractor 2>/dev/null | grep -m1 '/qtractor_plugin_scan$') || true
 need "${scanner:-qtractor_plugin_scan}"
-output=$(printf 'VST2:%s\n' "$module" | timeout 60 "$scanner" 2>&1) || true
+scan() { timeout 60 "$scanner" <<<"VST2:$module"; }
+host_step qtractor_plugin_scan "$work/scan.log" scan || true
+output=$(<"$work/scan.log")
 line=$(grep -m1 '^VST|' <<<"$output") || fail "the scanner did not load the module: $output"
 IFS='|' read -r type effect audio midi parameters flags path index id <<<"$line"
 expect type "$type" VST

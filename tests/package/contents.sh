@@ -13,7 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 checks="package contents"
-source "$(dirname "$(realpath "$0")")/../../scripts/problems.sh"
+here=$(dirname "$(realpath "$0")")
+source "$here/../../scripts/problems.sh"
 
 # same_files WHAT ACTUAL EXPECTED: two newline-separated lists of paths.
 same_files() {
@@ -37,6 +38,7 @@ usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.ttl
 usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so
 usr/share/man/man1/ombrel.1.gz
 usr/share/bash-completion/completions/ombrel
+usr/share/doc/ombrel-demo/README.md
 usr/share/doc/ombrel-demo/copyright
 usr/share/doc/ombrel-demo/changelog.gz"
 declare -A machine=([amd64]="x86-64" [arm64]="ARM aarch64")
@@ -57,6 +59,8 @@ for arch in amd64 arm64; do
   root=$work/$arch
   dpkg-deb -x "$deb" "$root"
   same_files "$deb" "$(cd "$root" && find . -type f -o -type l | sed 's|^\./||')" "${own_files[$arch]}"
+  readme=$root/usr/share/doc/ombrel-demo/README.md
+  [[ ! -e $readme ]] || cmp -s "$readme" "$here/../../README.md" || problem "$deb: its README.md is not the tree's"
   for program in usr/bin/ombrel usr/lib/vst/OmbrelDemo.so usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so \
                  "${vst3_module[$arch]}"; do
     [[ -e $root/$program ]] || continue

@@ -29,6 +29,8 @@ trap 'purge; rm -rf "$work"' EXIT
 
 checks=installed
 source "$here/../../scripts/problems.sh"
+name=installed
+source "$here/../hosts/host-step.sh"
 saw() {
   echo "installed: $1 saw $2"
 }
@@ -41,10 +43,18 @@ echo "installed: ombrel-demo $version, $(grep -c . <<<"$installed") paths"
 
 # Ardour: its scanner reads the module into its cache, and Ardour then lists
 # it from its own default search path.
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/OmbrelDemo.so \
-  >"$work/scan.log" 2>&1 || true
+scan() {
+  rm -rf "$HOME/.cache/ardour7"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/OmbrelDemo.so
+}
+find_module() {
+  rm -rf "$work/session"
+  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" 1332568684
+}
+host_step ardour-vst-scanner "$work/scan.log" scan || true
 if compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null; then
-  found=$(timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" 1332568684 2>&1 | grep '^saw ') || true
+  host_step "ardour7-lua ardour-find.lua" "$work/find.log" find_module || true
+  found=$(grep '^saw ' "$work/find.log") || true
   if [[ $found == *"saw path: /usr/lib/vst/OmbrelDemo.so"* ]]; then
     saw ardour "$(sed 's/^saw //' <<<"$found" | paste -sd';' | sed 's/;/; /g')"
   else
@@ -89,10 +99,10 @@ page=$(man -w ombrel 2>&1) || true
 [[ $page == /usr/share/man/man1/ombrel.1.gz ]] && saw "man -w ombrel" "$page" ||
   problem "man -w ombrel: $page"
 completion=/usr/share/bash-completion/completions/ombrel
-if [[ -s $completion ]] && bash -n "$completion"; then
-  saw "bash completion" "$completion"
+if loads=$(bash "$here/../check-completion-loads.sh"); then
+  saw "bash completion" "$completion, ${loads#bash completion: }"
 else
-  problem "no bash completion in $completion"
+  problem "bash completion from $completion: $loads"
 fi
 
 # The installed module gives the shared vector's bits.
