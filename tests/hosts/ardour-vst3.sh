@@ -25,7 +25,11 @@ mkdir "$work/vst3"
 cp -r "$build/OmbrelDemo.vst3" "$work/vst3/"
 find "$work/vst3" -exec touch -h -d '-1 minute' {} +
 export VST3_PATH=$work/vst3
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 $scanner "$work/vst3/OmbrelDemo.vst3" >"$work/scan.log" 2>&1 || true
+scan() {
+  rm -rf "$HOME/.cache/ardour7"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 $scanner "$work/vst3/OmbrelDemo.vst3"
+}
+host_step ardour-vst3-scanner "$work/scan.log" scan || true
 cache=$(compgen -G "$HOME/.cache/ardour7/vst/*.v3i") ||
   fail "Ardour's VST 3 scanner did not load the bundle: $(tr '\n' ' ' <"$work/scan.log")"
 grep -q "uid=\"$class_id\" name=\"Ombrel Demo\" vendor=\"Ombrel Audio\" category=\"Fx\" version=\"1.0.0\"" "$cache" ||

@@ -2,7 +2,7 @@
 # check-host-step.sh: holds tests/hosts/host-step.sh to its rule with planted
 # hosts. One that dies by a signal once is run again and passes, also under
 # timeout as the host tests run hosts; one that dies every time is given up
-# after three tries; one that exits, with an error, with success or by its
+# after five tries; one that exits, with an error, with success or by its
 # timeout, runs once. Each retry is one line naming the step, the signal,
 # the try and the host's last words.
 set -uo pipefail
@@ -50,13 +50,15 @@ expect passes 0 1
 expect exits-with-an-error 1 1
 expect hangs 124 1
 expect aborts-once 0 2 \
-  "check: retry: planted step died by SIGABRT on try 1 of 3 (double free or corruption (!prev)); running it again"
+  "check: retry: planted step died by SIGABRT on try 1 of 5 (double free or corruption (!prev)); running it again"
 expect aborts-once-under-timeout 0 2 \
-  "check: retry: planted step died by SIGABRT on try 1 of 3 (munmap_chunk(): invalid pointer); running it again"
-expect crashes-every-time 139 3 \
-  "check: retry: planted step died by SIGSEGV on try 1 of 3 (the last words); running it again" \
-  "check: retry: planted step died by SIGSEGV on try 2 of 3 (the last words); running it again" \
-  "check: planted step died by SIGSEGV on try 3 of 3 (the last words); giving up"
+  "check: retry: planted step died by SIGABRT on try 1 of 5 (munmap_chunk(): invalid pointer); running it again"
+expect crashes-every-time 139 5 \
+  "check: retry: planted step died by SIGSEGV on try 1 of 5 (the last words); running it again" \
+  "check: retry: planted step died by SIGSEGV on try 2 of 5 (the last words); running it again" \
+  "check: retry: planted step died by SIGSEGV on try 3 of 5 (the last words); running it again" \
+  "check: retry: planted step died by SIGSEGV on try 4 of 5 (the last words); running it again" \
+  "check: planted step died by SIGSEGV on try 5 of 5 (the last words); giving up"
 
 ((failures == 0)) && echo "host_step: every planted host as expected"
 exit $((failures > 0))

@@ -6,7 +6,10 @@
 # that ends by a signal says nothing about the plug-in's sound. A host that
 # exits, with any status, is never run again: a wrong result fails at once.
 
-host_tries=3
+# Five tries: on a busy machine the export without the plug-in was seen to
+# die in one try of four, which three tries would still lose about once in
+# sixty runs of each Ardour test.
+host_tries=5
 
 # host_step STEP LOG COMMAND [ARGS...]: runs COMMAND with its output and
 # errors in LOG, up to $host_tries times in all while it dies by a signal.
