@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effect/Identity.h"
+#include "vst2/EffectIdentity.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
@@ -66,9 +68,11 @@ constexpr std::array<const char*, 50> kOpcodeNames = {
     "audioMasterGetInputSpeakerArrangement",
 };
 
-constexpr char kVendor[] = "Ombrel Audio";
-constexpr char kProduct[] = "ombrel";
-constexpr std::intptr_t kVendorVersion = 1000;
+// This host is Ombrel's `ombrel`, of the project's version, told in the
+// number VST 2 uses for it.
+constexpr const char* kHostVendor = ombrel::effect::kMakerName;
+constexpr char kHostProduct[] = "ombrel";
+constexpr std::intptr_t kHostVersion = ombrel::vst2::kVendorVersion;
 constexpr std::intptr_t kLanguageEnglish = 1;
 
 void copyText(void* ptr, const char* text)
@@ -123,9 +127,9 @@ std::intptr_t HostCallback::answer(std::int32_t opcode, void* ptr) const
     case audioMasterCurrentId: return currentId_;
     case audioMasterGetSampleRate: return static_cast<std::intptr_t>(sampleRate_.load());
     case audioMasterGetBlockSize: return blockSize_;
-    case audioMasterGetVendorString: copyText(ptr, kVendor); return 1;
-    case audioMasterGetProductString: copyText(ptr, kProduct); return 1;
-    case audioMasterGetVendorVersion: return kVendorVersion;
+    case audioMasterGetVendorString: copyText(ptr, kHostVendor); return 1;
+    case audioMasterGetProductString: copyText(ptr, kHostProduct); return 1;
+    case audioMasterGetVendorVersion: return kHostVersion;
     case audioMasterGetLanguage: return kLanguageEnglish;
     default: return 0;
     }
