@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "tests/ModuleLoader.h"
-#include "tests/TestHost.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 #include "vst2/EffectRecord.h"
 #include "vst3/EffectInstance.h"
 #include "vst3/ModuleLibrary.h"
@@ -64,18 +64,11 @@ void runBlocks(benchmark::State& state, Process process)
 
 void vst2Constant(benchmark::State& state)
 {
-    void* module = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-    if (!module) {
-        state.SkipWithError("cannot load the VST 2 module");
-        return;
-    }
-    auto entry = reinterpret_cast<ombrel::vst2::AEffect* (*)(ombrel::vst2::audioMasterCallback)>(
-        ombrel::test::findSymbol(module, "main"));
-    ombrel::vst2::AEffect* e = entry(ombrel::test::TestHost::callback);
+    const ombrel::hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
+    ombrel::hosts::vst2::PluginInstance instance(module);
+    ombrel::vst2::AEffect* e = instance.effect();
     e->setParameter(e, 0, 0.8f);
     runBlocks(state, [&](float** in, float** out, int frames) { e->processReplacing(e, in, out, frames); });
-    e->dispatcher(e, ombrel::vst2::effClose, 0, 0, nullptr, 0.0f);
-    ombrel::test::unloadModule(module);
 }
 
 void vst3(benchmark::State& state, bool ramp)

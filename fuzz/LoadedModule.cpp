@@ -2,22 +2,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 
-#include "tests/ModuleLoader.h"
-#include "tests/TestHost.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
+#include "vst2/PluginModule.h"
 
 using namespace ombrel::vst2;
 
-using ombrel::test::TestHost;
+using ombrel::hosts::vst2::HostCallback;
+using ombrel::hosts::vst2::PluginModule;
 
 namespace ombrel::fuzz {
 
 namespace {
 
-using PluginMain = AEffect* (*)(audioMasterCallback);
-
-PluginMain pluginMain = nullptr;
+std::optional<PluginModule> module;
 
 }  // namespace
 
@@ -29,20 +30,20 @@ void fail(const char* what)
 
 void LoadedModule::load(const char* path)
 {
-    void* module = test::loadModule(path);
-    if (!module) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path, test::loadError().c_str());
+    try {
+        module.emplace(path);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         std::exit(2);
     }
-    pluginMain = reinterpret_cast<PluginMain>(test::findSymbol(module, "main"));
-    require(pluginMain != nullptr, "the module exports main");
 }
 
 AEffect* LoadedModule::create()
 {
-    TestHost::reset();
-    AEffect* effect = pluginMain(TestHost::callback);
-    require(TestHost::callCount() == 1 && TestHost::calls()[0].opcode == audioMasterVersion,
+    HostCallback& host = HostCallback::instance();
+    host.reset();
+    AEffect* effect = module->entry()(HostCallback::callback);
+    require(host.callCount() == 1 && host.requests()[0].opcode == audioMasterVersion,
             "main asks its host for the version, once");
     require(effect != nullptr && effect->magic == kEffectMagic, "main gives a record");
     return effect;
@@ -51,7 +52,8 @@ AEffect* LoadedModule::create()
 void LoadedModule::close(AEffect* effect)
 {
     require(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) == 1, "effClose answers 1");
-    require(TestHost::callCount() == 1, "the module calls its host only for the version, from main");
+    require(HostCallback::instance().callCount() == 1,
+            "the module calls its host only for the version, from main");
 }
 
 }  // namespace ombrel::fuzz

@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "SignalFixtures.h"
-#include "TestHost.h"
 #include "vst2/AllpassEffect.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
 using ombrel::vst2::AllpassEffect;
-using ombrel::test::TestHost;
+using ombrel::hosts::vst2::HostCallback;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 
@@ -55,7 +55,7 @@ void expectSameBits(const Rendered& a, const Rendered& b)
 
 TEST(AllpassEffect, ProcessEqualsProcessReplacingAndNeitherAdds)
 {
-    AllpassEffect a(TestHost::callback), b(TestHost::callback);
+    AllpassEffect a(HostCallback::callback), b(HostCallback::callback);
     const auto nothing = [](AllpassEffect&) {};
     const Rendered replaced = render(a, Entry::processReplacing, nothing);
     const Rendered processed = render(b, Entry::process, nothing);
@@ -66,7 +66,7 @@ TEST(AllpassEffect, ProcessEqualsProcessReplacingAndNeitherAdds)
 
 TEST(AllpassEffect, HostRequestsBetweenBlocksChangeNoOutputSample)
 {
-    AllpassEffect plain(TestHost::callback);
+    AllpassEffect plain(HostCallback::callback);
     const Rendered expected = render(plain, Entry::processReplacing, [](AllpassEffect&) {});
     const std::vector<void (*)(AllpassEffect&)> requests = {
         [](AllpassEffect& e) {
@@ -84,14 +84,14 @@ TEST(AllpassEffect, HostRequestsBetweenBlocksChangeNoOutputSample)
         },
     };
     for (auto request : requests) {
-        AllpassEffect effect(TestHost::callback);
+        AllpassEffect effect(HostCallback::callback);
         expectSameBits(render(effect, Entry::processReplacing, request), expected);
     }
 }
 
 TEST(AllpassEffect, GainChangeBetweenBlocksAppliesFromTheNextFrame)
 {
-    AllpassEffect reference(TestHost::callback), changing(TestHost::callback);
+    AllpassEffect reference(HostCallback::callback), changing(HostCallback::callback);
     const Rendered unity = render(reference, Entry::processReplacing, [](AllpassEffect&) {});
     int block = 0;
     const Rendered halved = render(changing, Entry::processReplacing, [&](AllpassEffect& e) {

@@ -12,15 +12,15 @@
 #endif
 
 #include "SignalFixtures.h"
-#include "TestHost.h"
 #include "dsp/AllpassCascade.h"
 #include "vst2/AllpassEffect.h"
+#include "vst2/HostCallback.h"
 
 using namespace ombrel::vst2;
 
 using ombrel::dsp::AllpassCascade;
 using ombrel::vst2::AllpassEffect;
-using ombrel::test::TestHost;
+using ombrel::hosts::vst2::HostCallback;
 using ombrel::test::bitsOf;
 using ombrel::test::nonFiniteOutputBits;
 using ombrel::test::testSignal;
@@ -86,7 +86,7 @@ TEST(BadAudio, NonFiniteTinyAndHugeSamplesStayInTheirChannelAndCostOnlyTheirOwnF
                         in[channel][kStart + i] = value.cycle[i % value.cycle.size()];
                     const std::vector<float> expected = restartingAfterEachNonFinite(in[channel]);
 
-                    AllpassEffect effect(TestHost::callback);
+                    AllpassEffect effect(HostCallback::callback);
                     AEffect* e = effect.getAeffect();
                     e->setParameter(e, 0, kGain);
                     std::vector<float> out[] = {std::vector<float>(kFrames),

@@ -9,17 +9,22 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "DirectModule.h"
 #include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
-#include "ModuleLoader.h"
 #include "SignalFixtures.h"
+#include "loader/ModuleFile.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 
+using ombrel::hosts::loader::ModuleFile;
+using ombrel::hosts::vst2::PluginInstance;
+using ombrel::hosts::vst2::PluginModule;
 using ombrel::test::bitsOf;
-using ombrel::test::DirectModule;
 using ombrel::test::HostMode;
 using ombrel::test::testSignal;
 
@@ -66,14 +71,16 @@ std::vector<Step> schedule(const std::vector<std::uint32_t>& lengths, const std:
 // The VST 2 module, the same gain set before each block of the schedule.
 Stereo vstRender(const Stereo& in, const std::vector<Step>& runs)
 {
-    DirectModule vst(OMBREL_MODULE_PATH);
+    const PluginModule module(OMBREL_MODULE_PATH);
+    PluginInstance vst(module);
     Stereo out;
     std::size_t at = 0;
     for (const Step& step : runs) {
         std::vector<float> left(in.left.begin() + at, in.left.begin() + at + step.frames);
         std::vector<float> right(in.right.begin() + at, in.right.begin() + at + step.frames);
-        vst.setGain(step.gain);
-        vst.process(left, right);
+        vst.setParameter(0, step.gain);
+        float* buffers[] = {left.data(), right.data()};
+        vst.process(buffers, buffers, static_cast<std::int32_t>(step.frames));
         out.left.insert(out.left.end(), left.begin(), left.end());
         out.right.insert(out.right.end(), right.begin(), right.end());
         at += step.frames;
@@ -95,17 +102,15 @@ class Lv2Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        handle = ombrel::test::loadModule(OMBREL_LV2_MODULE_PATH);
-        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
-        const auto entry = reinterpret_cast<LV2_Descriptor_Function>(
-            ombrel::test::findSymbol(handle, "lv2_descriptor"));
+        module = std::make_unique<ModuleFile>(OMBREL_LV2_MODULE_PATH);
+        const auto entry = reinterpret_cast<LV2_Descriptor_Function>(module->symbol("lv2_descriptor"));
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
     }
-    static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
+    static void TearDownTestSuite() { module.reset(); }
 
-    static inline void* handle = nullptr;
+    static inline std::unique_ptr<ModuleFile> module;
     static inline const LV2_Descriptor* descriptor = nullptr;
 };
 
@@ -210,8 +215,7 @@ TEST_F(Lv2Module, DescribesOnePluginUnderItsUri)
     EXPECT_NE(descriptor->connect_port, nullptr);
     EXPECT_NE(descriptor->run, nullptr);
     EXPECT_NE(descriptor->cleanup, nullptr);
-    const auto entry = reinterpret_cast<LV2_Descriptor_Function>(
-        ombrel::test::findSymbol(handle, "lv2_descriptor"));
+    const auto entry = reinterpret_cast<LV2_Descriptor_Function>(module->symbol("lv2_descriptor"));
     EXPECT_EQ(entry(0), descriptor);
     for (std::uint32_t index : {1u, 2u, 0xFFFFFFFFu})
         EXPECT_EQ(entry(index), nullptr) << index;
@@ -398,12 +402,10 @@ TEST(Lv2ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
     std::vector<float> buffer(64, 0.5f);
     float gain = 1.0f;
     for (int round = 0; round < kRounds; ++round) {
-        void* handle = ombrel::test::loadModule(OMBREL_LV2_MODULE_PATH);
-        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
-        const auto entry = reinterpret_cast<LV2_Descriptor_Function>(
-            ombrel::test::findSymbol(handle, "lv2_descriptor"));
-        ASSERT_NE(entry, nullptr);
         {
+            const ModuleFile module(OMBREL_LV2_MODULE_PATH);  // unloaded at the end of the block
+            const auto entry = reinterpret_cast<LV2_Descriptor_Function>(module.symbol("lv2_descriptor"));
+            ASSERT_NE(entry, nullptr);
             Instance plugin(*entry(0));
             ASSERT_TRUE(plugin.ready());
             plugin.connect(kGain, &gain);
@@ -413,7 +415,6 @@ TEST(Lv2ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
             plugin.run(64);
             plugin.deactivate();
         }
-        ombrel::test::unloadModule(handle);
         if (round == 0)
             first = ombrel::test::heapInUse();
     }

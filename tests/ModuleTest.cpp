@@ -2,80 +2,79 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "GuardedPage.h"
 #include "HeapInUse.h"
-#include "ModuleLoader.h"
-#include "TestHost.h"
 #include "vst2/EffectRecord.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 
 using namespace ombrel::vst2;
+using ombrel::hosts::vst2::HostCallback;
+using ombrel::hosts::vst2::PluginInstance;
+using ombrel::hosts::vst2::PluginModule;
 using ombrel::test::heapInUse;
-
-using ombrel::test::TestHost;
 
 namespace {
 
-using PluginMain = AEffect* (*)(audioMasterCallback);
+HostCallback& host()
+{
+    return HostCallback::instance();
+}
 
 class Module : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-        ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
-        pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
-        ASSERT_NE(pluginMain, nullptr);
-    }
-    static void TearDownTestSuite() { ombrel::test::unloadModule(handle); }
+    static void SetUpTestSuite() { module = std::make_unique<PluginModule>(OMBREL_MODULE_PATH); }
+    static void TearDownTestSuite() { module.reset(); }
 
-    void SetUp() override { TestHost::reset(); }
+    void SetUp() override
+    {
+        ASSERT_NE(module, nullptr);
+        host().reset();
+    }
     void TearDown() override
     {
-        while (!open.empty())
-            close(open.back());
+        for (auto slot = open.rbegin(); slot != open.rend(); ++slot)
+            if (*slot)
+                close(**slot);
     }
 
-    AEffect* create()
+    // The instances live in slots of the fixture, not on the heap, so that
+    // the heap holds only what the module takes.
+    PluginInstance& create()
     {
-        AEffect* e = pluginMain(TestHost::callback);
-        EXPECT_NE(e, nullptr);
-        open.push_back(e);
-        return e;
+        const auto slot = std::find(open.begin(), open.end(), std::nullopt);
+        if (slot == open.end())
+            throw std::length_error("more instances than the fixture holds");
+        return slot->emplace(*module);
     }
-    static std::intptr_t dispatch(AEffect* e, std::int32_t opcode, std::int32_t index = 0,
-                                  std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
+    void close(PluginInstance& e)
     {
-        return e->dispatcher(e, opcode, index, value, ptr, opt);
+        EXPECT_EQ(e.close(), 1);
+        for (auto& slot : open)
+            if (slot && &*slot == &e)
+                slot.reset();
     }
-    void close(AEffect* e)
-    {
-        EXPECT_EQ(dispatch(e, effClose), 1);
-        std::erase(open, e);
-    }
-    static std::string text(AEffect* e, std::int32_t opcode, std::int32_t index = 0)
-    {
-        char buffer[128];
-        std::memset(buffer, 0, sizeof buffer);
-        dispatch(e, opcode, index, 0, buffer);
-        return buffer;
-    }
-    static std::vector<float> renderLeft(AEffect* e, std::vector<float> signal)
+    static std::vector<float> renderLeft(PluginInstance& e, std::vector<float> signal)
     {
         std::vector<float> right = signal;
         float* buffers[] = {signal.data(), right.data()};
-        e->processReplacing(e, buffers, buffers, static_cast<std::int32_t>(signal.size()));
+        e.process(buffers, buffers, static_cast<std::int32_t>(signal.size()));
         return signal;
     }
 
-    static inline void* handle = nullptr;
-    static inline PluginMain pluginMain = nullptr;
-    std::vector<AEffect*> open;
+    static inline std::unique_ptr<PluginModule> module;
+    std::array<std::optional<PluginInstance>, 1000> open;
 };
 
 constexpr unsigned char kUntouched = 0xA5;
@@ -93,11 +92,11 @@ struct OpcodeRow {
 TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
 {
     for (std::intptr_t answer : {1, 2300, 2400, -1, -2147483647}) {
-        TestHost::reset(answer);
-        AEffect* e = create();
-        ASSERT_NE(e, nullptr) << answer;
-        ASSERT_EQ(TestHost::callCount(), 1u);
-        const TestHost::Call& call = TestHost::calls()[0];
+        SCOPED_TRACE(answer);
+        host().reset(answer);
+        create();
+        ASSERT_EQ(host().callCount(), 1u);
+        const HostCallback::Request& call = host().requests()[0];
         EXPECT_EQ(call.effect, nullptr);
         EXPECT_EQ(call.opcode, audioMasterVersion);
         EXPECT_EQ(call.index, 0);
@@ -105,15 +104,15 @@ TEST_F(Module, ExportsMainWhichQueriesTheHostVersionExactlyOnce)
         EXPECT_EQ(call.ptr, nullptr);
         EXPECT_EQ(call.opt, 0.0f);
     }
-    TestHost::reset(0);
-    EXPECT_EQ(pluginMain(TestHost::callback), nullptr);
-    EXPECT_EQ(TestHost::callCount(), 1u);
-    EXPECT_EQ(pluginMain(nullptr), nullptr);
+    host().reset(0);
+    EXPECT_EQ(module->entry()(HostCallback::callback), nullptr);
+    EXPECT_EQ(host().callCount(), 1u);
+    EXPECT_EQ(module->entry()(nullptr), nullptr);
 }
 
 TEST_F(Module, FreshRecordHoldsTheIdentity)
 {
-    AEffect* e = create();
+    const AEffect* e = create().effect();
     EXPECT_EQ(e->magic, 0x56737450);
     EXPECT_NE(e->dispatcher, nullptr);
     EXPECT_NE(e->process, nullptr);
@@ -229,12 +228,12 @@ TEST_F(Module, EveryOpcodeAnswersAndWritesAsAHostExpects)
     };
     for (const OpcodeRow& row : rows) {
         SCOPED_TRACE("opcode " + std::to_string(row.opcode));
-        AEffect* e = create();
+        PluginInstance& e = create();
         unsigned char buffer[256];
         std::memset(buffer, kUntouched, sizeof buffer);
         if (row.opcode == effCanDo)
             buffer[0] = 0;  // the empty text
-        EXPECT_EQ(dispatch(e, row.opcode, row.index, row.value, buffer, 0.0f), row.answer);
+        EXPECT_EQ(e.dispatch(row.opcode, row.index, row.value, buffer, 0.0f), row.answer);
         std::size_t writtenLength = 0;
         if (row.written) {
             writtenLength = row.written->size() + 1;
@@ -248,46 +247,46 @@ TEST_F(Module, EveryOpcodeAnswersAndWritesAsAHostExpects)
 
 TEST_F(Module, TextRequestsWithoutABufferWriteNothingAndAnswerTheirRow)
 {
-    AEffect* e = create();
+    PluginInstance& e = create();
     for (std::int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamLabel,
                                 effGetParamDisplay, effGetParamName, effCanDo})
-        EXPECT_EQ(dispatch(e, opcode), 0) << opcode;
+        EXPECT_EQ(e.dispatch(opcode), 0) << opcode;
     for (std::int32_t opcode : {effGetEffectName, effGetVendorString, effGetProductString})
-        EXPECT_EQ(dispatch(e, opcode), 1) << opcode;
-    EXPECT_EQ(text(e, effGetProgramName), "Default");
+        EXPECT_EQ(e.dispatch(opcode), 1) << opcode;
+    EXPECT_EQ(e.text(effGetProgramName), "Default");
 }
 
 TEST_F(Module, ProgramNumberFollowsTheSignedComparisonWithTheCount)
 {
-    AEffect* e = create();
-    dispatch(e, effSetProgram, 0, 0);
-    EXPECT_EQ(dispatch(e, effGetProgram), 0);
-    dispatch(e, effSetProgram, 0, 1);
-    EXPECT_EQ(dispatch(e, effGetProgram), 0);
-    dispatch(e, effSetProgram, 0, -1);
-    EXPECT_EQ(dispatch(e, effGetProgram), -1);
-    EXPECT_EQ(text(e, effGetProgramName), "Default");
+    PluginInstance& e = create();
+    e.dispatch(effSetProgram, 0, 0);
+    EXPECT_EQ(e.dispatch(effGetProgram), 0);
+    e.dispatch(effSetProgram, 0, 1);
+    EXPECT_EQ(e.dispatch(effGetProgram), 0);
+    e.dispatch(effSetProgram, 0, -1);
+    EXPECT_EQ(e.dispatch(effGetProgram), -1);
+    EXPECT_EQ(e.text(effGetProgramName), "Default");
 }
 
 TEST_F(Module, ProgramNamesComeBackAsStoredAndLongOnesAreCutTo24)
 {
     constexpr std::size_t kRoom = kVstMaxProgNameLen + 1;  // what a host gives for the name
-    AEffect* e = create();
+    PluginInstance& e = create();
     for (std::size_t length : {0, 1, 2, 8, 16, 23, 24, 25, 31, 32, 1000}) {
         std::string name;
         for (std::size_t i = 0; i < length; ++i)
             name += static_cast<char>(i % 2 ? 0xE9 : 'a' + i % 26);  // 8-bit bytes pass as they are
-        dispatch(e, effSetProgramName, 0, 0, name.data());
+        e.dispatch(effSetProgramName, 0, 0, name.data());
         // The host's room for the name, then a canary.
         unsigned char buffer[kRoom + 32];
         std::memset(buffer, kUntouched, sizeof buffer);
-        dispatch(e, effGetProgramName, 0, 0, buffer);
+        e.dispatch(effGetProgramName, 0, 0, buffer);
         const std::size_t kept = std::min(length, kRoom - 1);
         EXPECT_EQ(std::memcmp(buffer, name.data(), kept), 0) << length;
         EXPECT_EQ(buffer[kept], 0) << length;
         for (std::size_t i = kept + 1; i < sizeof buffer; ++i)
             ASSERT_EQ(buffer[i], kUntouched) << length << ", byte " << i;
-        EXPECT_EQ(dispatch(e, effGetProgramNameIndexed, 0, 0, buffer), 0);
+        EXPECT_EQ(e.dispatch(effGetProgramNameIndexed, 0, 0, buffer), 0);
         EXPECT_EQ(buffer[kept + 1], kUntouched);
     }
 }
@@ -298,16 +297,16 @@ TEST_F(Module, UnterminatedProgramNameIsReadNoFurtherThanTheLongestName)
     ASSERT_TRUE(page.ready());
     char* name = page.end() - kVstMaxProgNameLen;  // 24 bytes without a zero, then the guard page
     std::memset(name, 'x', kVstMaxProgNameLen);
-    AEffect* e = create();
-    dispatch(e, effSetProgramName, 0, 0, name);
-    EXPECT_EQ(text(e, effGetProgramName), std::string(kVstMaxProgNameLen, 'x'));
+    PluginInstance& e = create();
+    e.dispatch(effSetProgramName, 0, 0, name);
+    EXPECT_EQ(e.text(effGetProgramName), std::string(kVstMaxProgNameLen, 'x'));
 }
 
 TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
 {
-    AEffect* e = create();
-    EXPECT_EQ(e->getParameter(e, 0), 1.0f);
-    EXPECT_EQ(e->getParameter(e, 99), 1.0f);
+    PluginInstance& e = create();
+    EXPECT_EQ(e.parameter(0), 1.0f);
+    EXPECT_EQ(e.parameter(99), 1.0f);
     const struct {
         std::int32_t index;
         float value;
@@ -318,23 +317,23 @@ TEST_F(Module, ParameterAtAnyIndexIsTheOneGain)
         {0, INFINITY, "+oo"},
     };
     for (const auto& c : cases) {
-        e->setParameter(e, c.index, c.value);
-        const float stored = e->getParameter(e, 7);
+        e.setParameter(c.index, c.value);
+        const float stored = e.parameter(7);
         EXPECT_EQ(std::memcmp(&stored, &c.value, sizeof stored), 0) << c.value;
-        EXPECT_EQ(text(e, effGetParamDisplay, c.index + 1), c.display);
-        EXPECT_EQ(text(e, effGetParamName, c.index), "Gain");
-        EXPECT_EQ(text(e, effGetParamLabel, c.index), "dB");
+        EXPECT_EQ(e.text(effGetParamDisplay, c.index + 1), c.display);
+        EXPECT_EQ(e.text(effGetParamName, c.index), "Gain");
+        EXPECT_EQ(e.text(effGetParamLabel, c.index), "dB");
     }
-    EXPECT_EQ(TestHost::callCount(), 1u);  // no automation report, ever
+    EXPECT_EQ(host().callCount(), 1u);  // no automation report, ever
 }
 
 TEST_F(Module, GainScalesTheFilteredSignalWithItsSign)
 {
     std::vector<float> impulse(64, 0.0f);
     impulse[0] = 1.0f;
-    AEffect* unity = create();
-    AEffect* inverted = create();
-    inverted->setParameter(inverted, 0, -0.5f);
+    PluginInstance& unity = create();
+    PluginInstance& inverted = create();
+    inverted.setParameter(0, -0.5f);
     const std::vector<float> a = renderLeft(unity, impulse), b = renderLeft(inverted, impulse);
     for (std::size_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(b[i], a[i] * -0.5f);
@@ -345,41 +344,40 @@ TEST_F(Module, ProcessEntriesAgreeAndInstancesAreIndependent)
     std::vector<float> signal(2000);
     for (std::size_t i = 0; i < signal.size(); ++i)
         signal[i] = std::sin(0.01f * static_cast<float>(i * i % 977));
-    AEffect* a = create();
-    AEffect* b = create();
-    AEffect* c = create();
-    dispatch(b, effSetProgramName, 0, 0, const_cast<char*>("Other"));
-    EXPECT_EQ(text(a, effGetProgramName), "Default");
+    PluginInstance& a = create();
+    PluginInstance& b = create();
+    PluginInstance& c = create();
+    b.dispatch(effSetProgramName, 0, 0, const_cast<char*>("Other"));
+    EXPECT_EQ(a.text(effGetProgramName), "Default");
     renderLeft(b, signal);  // b's history must not reach a
 
     std::vector<float> left = signal, right = signal, outLeft(2000, 0.25f), outRight(2000, 0.25f);
     float* in[] = {left.data(), right.data()};
     float* out[] = {outLeft.data(), outRight.data()};
-    a->process(a, in, out, 2000);
+    a.effect()->process(a.effect(), in, out, 2000);  // the accumulating entry itself
     const std::vector<float> replaced = renderLeft(c, signal);
     EXPECT_EQ(std::memcmp(outLeft.data(), replaced.data(), 2000 * sizeof(float)), 0);
     close(b);
-    EXPECT_EQ(dispatch(a, effGetVendorVersion), 1000);
+    EXPECT_EQ(a.dispatch(effGetVendorVersion), 1000);
 }
 
 TEST_F(Module, SpeakerArrangementSlotsAreSetToNoneAndMissingOnesSkipped)
 {
-    AEffect* e = create();
+    PluginInstance& e = create();
     void* input = &input;
     void* output = &output;
-    EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&input),
+    EXPECT_EQ(e.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&input),
                        &output), 0);
     EXPECT_EQ(input, nullptr);
     EXPECT_EQ(output, nullptr);
     output = &output;
-    EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, 0, &output), 0);
+    EXPECT_EQ(e.dispatch(effGetSpeakerArrangement, 0, 0, &output), 0);
     EXPECT_EQ(output, nullptr);
-    EXPECT_EQ(dispatch(e, effGetSpeakerArrangement, 0, 0, nullptr), 0);
+    EXPECT_EQ(e.dispatch(effGetSpeakerArrangement, 0, 0, nullptr), 0);
 }
 
 TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
 {
-    open.reserve(1000);
     std::vector<AEffect*> sorted;
     sorted.reserve(1000);
     // Four rounds of 25,000 open/close cycles and then 1,000 instances alive at
@@ -388,26 +386,27 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
     std::optional<std::size_t> steady;
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 25000; ++i) {
-            AEffect* e = pluginMain(TestHost::callback);
-            ASSERT_NE(e, nullptr);
-            ASSERT_EQ(TestHost::callCount(), 1u);
-            TestHost::reset();
-            ASSERT_EQ(dispatch(e, effClose), 1);
+            PluginInstance e(*module);
+            ASSERT_EQ(host().callCount(), 1u);
+            host().reset();
+            ASSERT_EQ(e.close(), 1);
         }
 
         const std::optional<std::size_t> idle = heapInUse();
         for (int i = 0; i < 1000; ++i)
             create();
-        EXPECT_EQ(TestHost::callCount(), 1000u);
-        TestHost::reset();
-        sorted.assign(open.begin(), open.end());
+        EXPECT_EQ(host().callCount(), 1000u);
+        host().reset();
+        sorted.clear();
+        for (const auto& instance : open)
+            sorted.push_back(instance->effect());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
         if (idle) {  // each instance has its own record
             EXPECT_GE(heapInUse().value_or(0), *idle + 1000 * sizeof(AEffect));
         }
-        while (!open.empty())
-            close(open.back());
+        for (auto instance = open.rbegin(); instance != open.rend(); ++instance)
+            close(**instance);
 
         if (round == 0)
             steady = heapInUse();
@@ -420,14 +419,9 @@ TEST_F(Module, ManyOpenCloseCyclesAndManyLiveInstancesLeaveNoMemoryBehind)
 // an instance, close it and unload the module.
 void loadOpenCloseAndUnload()
 {
-    void* handle = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-    ASSERT_NE(handle, nullptr) << ombrel::test::loadError();
-    auto pluginMain = reinterpret_cast<PluginMain>(ombrel::test::findSymbol(handle, "main"));
-    ASSERT_NE(pluginMain, nullptr);
-    AEffect* e = pluginMain(TestHost::callback);
-    ASSERT_NE(e, nullptr);
-    ASSERT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
-    ombrel::test::unloadModule(handle);
+    const PluginModule module(OMBREL_MODULE_PATH);
+    PluginInstance e(module);
+    ASSERT_EQ(e.close(), 1);
 }
 
 // Hosts that scan for plug-ins load and unload a module many times. The C

@@ -10,9 +10,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "tests/DirectModule.h"
 #include "tests/SignalFixtures.h"
 #include "tests/ToolHarness.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 
 namespace ombrel::test {
 namespace {
@@ -37,9 +38,11 @@ Sound stereoSound(std::size_t frames)
 std::pair<std::vector<float>, std::vector<float>> direct(std::vector<float> left,
                                                          std::vector<float> right, float gain)
 {
-    DirectModule module(OMBREL_MODULE_PATH);
-    module.setGain(gain);
-    module.process(left, right);
+    const hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
+    hosts::vst2::PluginInstance instance(module);
+    instance.setParameter(0, gain);
+    float* buffers[] = {left.data(), right.data()};
+    instance.process(buffers, buffers, static_cast<std::int32_t>(left.size()));
     return {left, right};
 }
 

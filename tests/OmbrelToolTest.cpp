@@ -12,9 +12,10 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/DirectModule.h"
 #include "tests/SignalFixtures.h"
 #include "tests/ToolHarness.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 
 using namespace ombrel::vst2;
 
@@ -421,7 +422,12 @@ TEST(Demo, WritesDryAndWetFilesAndReportsLevelsAndDelays)
         EXPECT_EQ(wet[name].channels, 2);
         EXPECT_GE(dry[name].frames(), 96000u);
         std::vector<float> left = dry[name].channel(0), right = dry[name].channel(1);
-        DirectModule(OMBREL_MODULE_PATH).process(left, right);
+        {
+            const hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
+            hosts::vst2::PluginInstance instance(module);
+            float* buffers[] = {left.data(), right.data()};
+            instance.process(buffers, buffers, static_cast<std::int32_t>(left.size()));
+        }
         ASSERT_EQ(wet[name].frames(), left.size());
         for (std::size_t i = 0; i < left.size(); ++i) {
             ASSERT_EQ(bitsOf(wet[name].samples[2 * i]), bitsOf(left[i])) << i;

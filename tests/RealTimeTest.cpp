@@ -1,29 +1,30 @@
 // The audio path and the parameter entries must allocate nothing and lock
 // nothing: AllocationSpy counts what each entry calls on the thread that
-// calls it.
+// calls it, the module's own calls included.
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "AllocationSpy.h"
-#include "ModuleLoader.h"
-#include "TestHost.h"
 #include "vst2/EffectRecord.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 
 using namespace ombrel::vst2;
 
-using ombrel::test::TestHost;
+using ombrel::hosts::vst2::HostCallback;
+using ombrel::hosts::vst2::PluginInstance;
+using ombrel::hosts::vst2::PluginModule;
 using ombrel::test::add;
 using ombrel::test::Calls;
 using ombrel::test::callsOf;
@@ -68,17 +69,11 @@ class RealTime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestHost::reset();
-        module = ombrel::test::loadModule(OMBREL_MODULE_PATH);
-        ASSERT_NE(module, nullptr) << ombrel::test::loadError();
-        pluginMain = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(
-            ombrel::test::findSymbol(module, "main"));
-        ASSERT_NE(pluginMain, nullptr);
+        HostCallback::instance().reset();
+        module.emplace(OMBREL_MODULE_PATH);
     }
-    void TearDown() override { ombrel::test::unloadModule(module); }
 
-    void* module = nullptr;
-    AEffect* (*pluginMain)(audioMasterCallback) = nullptr;
+    std::optional<PluginModule> module;
 };
 
 }  // namespace
@@ -87,11 +82,10 @@ protected:
 // and closing it frees it.
 TEST_F(RealTime, CountersSeeTheModulesAllocations)
 {
-    AEffect* e = nullptr;
-    const Calls made = callsOf([&] { e = pluginMain(TestHost::callback); });
-    ASSERT_NE(e, nullptr);
+    std::optional<PluginInstance> instance;
+    const Calls made = callsOf([&] { instance.emplace(*module); });
     EXPECT_GE(made.allocations, 1);
-    const Calls closed = callsOf([&] { e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); });
+    const Calls closed = callsOf([&] { instance->close(); });
     EXPECT_GE(closed.frees, 1);
     RecordProperty("allocations by main", static_cast<int>(made.allocations));
     RecordProperty("frees by effClose", static_cast<int>(closed.frees));
@@ -102,8 +96,8 @@ TEST_F(RealTime, CountersSeeTheModulesAllocations)
 // separate and in place, with gains and display texts in between.
 TEST_F(RealTime, AudioAndParameterEntriesNeitherAllocateNorLock)
 {
-    AEffect* e = pluginMain(TestHost::callback);
-    ASSERT_NE(e, nullptr);
+    PluginInstance instance(*module);
+    AEffect* e = instance.effect();  // the entries themselves, each counted alone
     std::vector<float> in[2], out[2];
     for (int c = 0; c < 2; ++c) {
         in[c].assign(kMaxFrames, 0.0f);
@@ -149,6 +143,5 @@ TEST_F(RealTime, AudioAndParameterEntriesNeitherAllocateNorLock)
         EXPECT_EQ(calls[i].frees, 0) << names[i];
         EXPECT_EQ(calls[i].locks, 0) << names[i];
     }
-    EXPECT_EQ(TestHost::callCount(), 1u);  // and it never called its host
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(HostCallback::instance().callCount(), 1u);  // and it never called its host
 }

@@ -6,17 +6,19 @@
 
 #include <cinttypes>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "ModuleLoader.h"
 #include "SharedVector.h"
-#include "TestHost.h"
-#include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 
 using namespace ombrel::vst2;
 
+using ombrel::hosts::vst2::PluginInstance;
+using ombrel::hosts::vst2::PluginModule;
 using ombrel::test::SharedVector;
 
 namespace {
@@ -32,25 +34,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ombrel::test::readSharedVector(OMBREL_SHARED_VECTOR, vector)) << OMBREL_SHARED_VECTOR;
-        module = ombrel::test::loadModule(modulePath().c_str());
-        ASSERT_NE(module, nullptr) << modulePath() << ": " << ombrel::test::loadError();
-        auto* pluginMain = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(
-            ombrel::test::findSymbol(module, "main"));
-        ASSERT_NE(pluginMain, nullptr);
-        effect = pluginMain(ombrel::test::TestHost::callback);
-        ASSERT_NE(effect, nullptr);
+        module.emplace(modulePath());
+        effect.emplace(*module);
     }
-    void TearDown() override
-    {
-        if (effect)
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        if (module)
-            ombrel::test::unloadModule(module);
-    }
-
     SharedVector vector;
-    void* module = nullptr;
-    AEffect* effect = nullptr;
+    std::optional<PluginModule> module;
+    std::optional<PluginInstance> effect;  // closed before the module goes
 };
 
 }  // namespace
@@ -65,10 +54,10 @@ TEST_F(SharedVectorRun, EveryBlockGivesTheRecordedBits)
     for (std::size_t b = 0; b < vector.blocks.size(); ++b) {
         const SharedVector::Block& block = vector.blocks[b];
         ASSERT_LE(position + block.frames, vector.frames);
-        effect->setParameter(effect, 0, ombrel::test::floatFromBits(block.gainBits));
+        effect->setParameter(0, ombrel::test::floatFromBits(block.gainBits));
         float* inputs[] = {left.data() + position, right.data() + position};
         float* outputs[] = {outLeft.data() + position, outRight.data() + position};
-        effect->processReplacing(effect, inputs, outputs, block.frames);
+        effect->process(inputs, outputs, block.frames);
         const std::uint64_t hash = ombrel::test::outputHash(outputs[0], outputs[1], block.frames);
         if (hash != block.outputHash && ++mismatches <= 5)
             ADD_FAILURE() << "block " << b << " at frame " << position << " (" << block.frames
@@ -84,9 +73,8 @@ TEST_F(SharedVectorRun, EveryDisplayTextIsTheRecordedOne)
 {
     ASSERT_FALSE(vector.displays.empty());
     for (const SharedVector::Display& display : vector.displays) {
-        effect->setParameter(effect, 0, ombrel::test::floatFromBits(display.levelBits));
-        char text[64] = {};
-        effect->dispatcher(effect, effGetParamDisplay, 0, 0, text, 0.0f);
-        EXPECT_EQ(std::string(text), display.text) << "level bits " << std::hex << display.levelBits;
+        effect->setParameter(0, ombrel::test::floatFromBits(display.levelBits));
+        EXPECT_EQ(effect->text(effGetParamDisplay), display.text)
+            << "level bits " << std::hex << display.levelBits;
     }
 }

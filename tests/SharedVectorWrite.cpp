@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "SharedVector.h"
-#include "TestHost.h"
 #include "vst2/AllpassEffect.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
@@ -56,7 +56,7 @@ int main()
     std::vector<float> right = ombrel::test::sharedVectorInput(kSeed, 1, kFrames);
     std::vector<float> outLeft(kFrames), outRight(kFrames);
 
-    ombrel::vst2::AllpassEffect effect(ombrel::test::TestHost::callback);
+    ombrel::vst2::AllpassEffect effect(ombrel::hosts::vst2::HostCallback::callback);
     std::size_t block = 0;
     for (std::int32_t position = 0; position < kFrames; ++block) {
         const std::int32_t frames = std::min(kBlockLengths[block % std::size(kBlockLengths)], kFrames - position);

@@ -20,14 +20,14 @@
 #endif
 
 #include "SignalFixtures.h"
-#include "TestHost.h"
 #include "vst2/AllpassEffect.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
 using ombrel::vst2::AllpassEffect;
-using ombrel::test::TestHost;
+using ombrel::hosts::vst2::HostCallback;
 using ombrel::test::bitsOf;
 using ombrel::test::testSignal;
 
@@ -99,10 +99,10 @@ TEST(Threads, GainChangedAndReadDuringProcessingGivesEachSampleTheOldOrTheNewGai
 {
     const Stereo in{noise(300000, 11), noise(300000, 12)};
     const std::vector<int> blocks = {256, 64, 1, 511};
-    AllpassEffect unity(TestHost::callback);
+    AllpassEffect unity(HostCallback::callback);
     const Stereo filtered = render(unity.getAeffect(), in, blocks);
 
-    AllpassEffect effect(TestHost::callback);
+    AllpassEffect effect(HostCallback::callback);
     AEffect* e = effect.getAeffect();
     std::atomic<bool> go{false}, done{false}, readerSawAStrangeValue{false};
     std::atomic<int> lastStep{0};
@@ -187,10 +187,10 @@ TEST(Threads, ManyInstancesOnManyThreadsGiveTheBitsOfEachAlone)
         const auto seed = static_cast<unsigned>(2 * j + 100);
         jobs[j].in = {testSignal(kFrames, seed), testSignal(kFrames, seed + 1)};
         jobs[j].blocks = {static_cast<int>(1 + j * 37 % 700), 128, static_cast<int>(j % 5)};
-        AllpassEffect alone(TestHost::callback);
+        AllpassEffect alone(HostCallback::callback);
         alone.getAeffect()->setParameter(alone.getAeffect(), 0, 0.25f + 0.125f * j);
         jobs[j].alone = render(alone.getAeffect(), jobs[j].in, jobs[j].blocks);
-        jobs[j].effect = std::make_unique<AllpassEffect>(TestHost::callback);
+        jobs[j].effect = std::make_unique<AllpassEffect>(HostCallback::callback);
     }
 
     std::atomic<bool> go{false};
@@ -227,7 +227,7 @@ TEST(Threads, ProgramNameSetAndReadAtOnceStaysTerminatedWithinTheHostsRoom)
 {
     constexpr std::size_t kRoom = kVstMaxProgNameLen + 1;
     constexpr unsigned char kCanary = 0xA5;
-    AllpassEffect effect(TestHost::callback);
+    AllpassEffect effect(HostCallback::callback);
     AEffect* e = effect.getAeffect();
     std::string names[] = {std::string(24, 'a'), "", std::string(40, 'b'), "c"};
     e->dispatcher(e, effSetProgramName, 0, 0, names[0].data(), 0.0f);

@@ -5,6 +5,7 @@
 #include "dsp/StereoBlock.h"
 #include "effect/DecibelText.h"
 #include "effect/Identity.h"
+#include "vst2/EffectIdentity.h"
 
 namespace ombrel::vst2 {
 
@@ -14,12 +15,12 @@ namespace {
 constexpr std::int32_t kVstVersion = 2300;
 
 static_assert(sizeof effect::kEffectName - 1 <= kVstMaxEffectNameLen);
-static_assert(sizeof effect::kProductString - 1 <= kVstMaxProductStrLen);
-static_assert(sizeof effect::kVendorString - 1 <= kVstMaxVendorStrLen);
+static_assert(sizeof kProductString - 1 <= kVstMaxProductStrLen);
+static_assert(sizeof kVendorString - 1 <= kVstMaxVendorStrLen);
 static_assert(sizeof effect::kParameterName - 1 <= kVstMaxParamStrLen);
 static_assert(sizeof effect::kParameterLabel - 1 <= kVstMaxParamStrLen);
-static_assert(sizeof effect::kDefaultProgramName - 1 <= kVstMaxProgNameLen);
-static_assert(effect::kUniqueID == fourCharCode('O', 'm', 'b', 'l'));
+static_assert(sizeof kDefaultProgramName - 1 <= kVstMaxProgNameLen);
+static_assert(kUniqueID == fourCharCode('O', 'm', 'b', 'l'));
 
 void copyText(char* destination, const char* source)
 {
@@ -29,14 +30,14 @@ void copyText(char* destination, const char* source)
 }  // namespace
 
 AllpassEffect::AllpassEffect(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, effect::kNumPrograms, effect::kNumParams)
+    : AudioEffectX(audioMaster, kNumPrograms, effect::kNumParams)
 {
     canMono();
     canProcessReplacing();
     setNumInputs(effect::kNumInputs);
     setNumOutputs(effect::kNumOutputs);
-    setUniqueID(effect::kUniqueID);
-    setProgramName(const_cast<char*>(effect::kDefaultProgramName));
+    setUniqueID(kUniqueID);
+    setProgramName(const_cast<char*>(kDefaultProgramName));
 }
 
 AllpassEffect::~AllpassEffect() = default;
@@ -117,19 +118,19 @@ bool AllpassEffect::getEffectName(char* name)
 
 bool AllpassEffect::getVendorString(char* text)
 {
-    copyText(text, effect::kVendorString);
+    copyText(text, kVendorString);
     return true;
 }
 
 bool AllpassEffect::getProductString(char* text)
 {
-    copyText(text, effect::kProductString);
+    copyText(text, kProductString);
     return true;
 }
 
 std::int32_t AllpassEffect::getVendorVersion()
 {
-    return effect::kVendorVersion;
+    return kVendorVersion;
 }
 
 std::int32_t AllpassEffect::getVstVersion()

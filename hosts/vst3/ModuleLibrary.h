@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "loader/ModuleFile.h"
 #include "vst3/FactoryInterfaces.h"
 
 namespace ombrel::hosts::vst3 {
@@ -23,7 +25,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    void* library_ = nullptr;
+    std::optional<loader::ModuleFile> file_;
     bool entered_ = false;
     ombrel::vst3::IPluginFactory* factory_ = nullptr;
     std::string error_;

@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "DirectModule.h"
+#include "vst2/PluginInstance.h"
+#include "vst2/PluginModule.h"
 #include "HostFloatingPointMode.h"
 #include "SignalFixtures.h"
 #include "effect/DecibelText.h"
@@ -31,7 +32,6 @@ using ombrel::hosts::vst3::MemoryStream;
 using ombrel::hosts::vst3::ModuleLibrary;
 using ombrel::hosts::vst3::narrowed;
 using ombrel::test::bitsOf;
-using ombrel::test::DirectModule;
 using ombrel::test::HostMode;
 using ombrel::test::testSignal;
 
@@ -56,7 +56,8 @@ const Stereo& stream()
 // go as one block.
 Stereo vstRender(const Stereo& in, const std::vector<float>& gains)
 {
-    DirectModule vst(OMBREL_MODULE_PATH);
+    const ombrel::hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
+    ombrel::hosts::vst2::PluginInstance vst(module);
     Stereo out = in;
     for (std::size_t at = 0; at < gains.size();) {
         std::size_t end = at + 1;
@@ -64,8 +65,9 @@ Stereo vstRender(const Stereo& in, const std::vector<float>& gains)
             ++end;
         std::vector<float> left(out.left.begin() + at, out.left.begin() + end);
         std::vector<float> right(out.right.begin() + at, out.right.begin() + end);
-        vst.setGain(gains[at]);
-        vst.process(left, right);
+        vst.setParameter(0, gains[at]);
+        float* buffers[] = {left.data(), right.data()};
+        vst.process(buffers, buffers, static_cast<std::int32_t>(left.size()));
         std::copy(left.begin(), left.end(), out.left.begin() + at);
         std::copy(right.begin(), right.end(), out.right.begin() + at);
         at = end;

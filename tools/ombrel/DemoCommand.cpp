@@ -13,14 +13,12 @@
 #include "tools/ombrel/AudioFileWriter.h"
 #include "tools/ombrel/DemoMaterial.h"
 #include "tools/ombrel/FrequencyResponse.h"
-#include "tools/ombrel/HostCallback.h"
 #include "tools/ombrel/ImpulseResponse.h"
 #include "tools/ombrel/LevelStats.h"
 #include "tools/ombrel/ModuleLocation.h"
-#include "tools/ombrel/PluginInstance.h"
-#include "tools/ombrel/PluginModule.h"
 #include "tools/ombrel/Renderer.h"
 #include "tools/ombrel/ToolError.h"
+#include "tools/ombrel/Vst2Host.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;

@@ -3,12 +3,10 @@
 #include <cstdio>
 
 #include "tools/ombrel/Arguments.h"
-#include "tools/ombrel/HostCallback.h"
 #include "tools/ombrel/ModuleLocation.h"
 #include "tools/ombrel/ParameterSetting.h"
-#include "tools/ombrel/PluginInstance.h"
-#include "tools/ombrel/PluginModule.h"
 #include "tools/ombrel/PluginReport.h"
+#include "tools/ombrel/Vst2Host.h"
 
 namespace ombrel::tool {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ombrel/PluginInstance.h"
+#include "tools/ombrel/Vst2Host.h"
 
 namespace ombrel::tool {
 

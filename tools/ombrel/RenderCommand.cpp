@@ -10,15 +10,13 @@
 #include "tools/ombrel/AtomicFile.h"
 #include "tools/ombrel/AudioFileReader.h"
 #include "tools/ombrel/AudioFileWriter.h"
-#include "tools/ombrel/HostCallback.h"
 #include "tools/ombrel/ModuleLocation.h"
 #include "tools/ombrel/OutputFormat.h"
 #include "tools/ombrel/ParameterSetting.h"
-#include "tools/ombrel/PluginInstance.h"
-#include "tools/ombrel/PluginModule.h"
 #include "tools/ombrel/ProgressBar.h"
 #include "tools/ombrel/Renderer.h"
 #include "tools/ombrel/ToolError.h"
+#include "tools/ombrel/Vst2Host.h"
 
 namespace ombrel::tool {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/ombrel/PluginInstance.h"
+#include "tools/ombrel/Vst2Host.h"
 
 namespace ombrel::tool {
 

@@ -3,10 +3,8 @@
 #include <cstdio>
 
 #include "tools/ombrel/Arguments.h"
-#include "tools/ombrel/HostCallback.h"
 #include "tools/ombrel/ModuleLocation.h"
-#include "tools/ombrel/PluginInstance.h"
-#include "tools/ombrel/PluginModule.h"
+#include "tools/ombrel/Vst2Host.h"
 #include "vst2/Opcodes.h"
 
 namespace ombrel::tool {

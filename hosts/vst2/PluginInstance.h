@@ -3,22 +3,28 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/ombrel/PluginModule.h"
 #include "vst2/EffectRecord.h"
+#include "vst2/PluginModule.h"
 
-namespace ombrel::tool {
+namespace ombrel::hosts::vst2 {
 
-// One open effect, driven through its record as a host does: open, sample
-// rate, block size, resume and start before blocks; stop, suspend and
-// close after them (the destructor finishes whatever is still running).
+// One instance of a module's effect, driven through its record as a host
+// does. Opened, it has had open, sample rate and block size; `start` resumes
+// it and starts processing before blocks, `stop` stops and suspends it after
+// them. The destructor finishes whatever is still running and closes it.
 class PluginInstance {
 public:
+    // A fresh instance: its record as the entry gave it, nothing dispatched yet.
+    explicit PluginInstance(const PluginModule& module);
+    // An instance opened for this sample rate and block size, which
+    // HostCallback answers too.
     PluginInstance(const PluginModule& module, float sampleRate, std::int32_t blockSize);
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
-    const vst2::AEffect& record() const { return *effect_; }
+    ombrel::vst2::AEffect* effect() const { return effect_; }
+    const ombrel::vst2::AEffect& record() const { return *effect_; }
     std::int32_t inputs() const { return effect_->numInputs; }
     std::int32_t outputs() const { return effect_->numOutputs; }
     bool canReplace() const;
@@ -34,12 +40,18 @@ public:
 
     void start();  // resume and start processing
     void stop();   // stop processing and suspend
-    // `frames` frames from `inputs` into `outputs`, one pointer per module channel.
+    // `frames` frames from `inputs` into `outputs`, one pointer per module
+    // channel, through the replacing entry if the module has one.
     void process(float** inputs, float** outputs, std::int32_t frames);
 
+    // Stops it if it runs and closes it: effClose's answer. The record is
+    // gone after that, and the destructor has nothing left to do.
+    std::intptr_t close();
+
 private:
-    vst2::AEffect* effect_;
+    ombrel::vst2::AEffect* effect_ = nullptr;
     bool running_ = false;
+    bool closed_ = false;
 };
 
-}  // namespace ombrel::tool
+}  // namespace ombrel::hosts::vst2

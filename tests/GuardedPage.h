@@ -1,11 +1,6 @@
 #pragma once
 
-// What a host does to load a plug-in module, find its entry and unload it, on
-// Windows and on POSIX systems: the one loader of the tests and the fuzzers.
-// And a guard page to catch reads past a buffer.
-
 #include <cstddef>
-#include <string>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -14,37 +9,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace ombrel::test {
 
-#if defined(_WIN32)
-
-inline void* loadModule(const char* path) { return LoadLibraryA(path); }
-inline std::string loadError() { return "LoadLibrary error " + std::to_string(GetLastError()); }
-inline void* findSymbol(void* module, const char* name)
-{
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
-}
-inline void unloadModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
-
-#else
-
-inline void* loadModule(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-inline std::string loadError()
-{
-    const char* reason = dlerror();
-    return reason ? reason : "no error from dlopen";
-}
-inline void* findSymbol(void* module, const char* name) { return dlsym(module, name); }
-inline void unloadModule(void* module) { dlclose(module); }
-
-#endif
-
-// One read-write page followed by one page that faults on any access.
+// One read-write page followed by one page that faults on any access, to
+// catch reads past a buffer.
 class GuardedPage {
 public:
     GuardedPage()

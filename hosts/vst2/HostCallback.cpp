@@ -1,14 +1,17 @@
-#include "tools/ombrel/HostCallback.h"
+#include "vst2/HostCallback.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "effect/Identity.h"
+#include "vst2/EffectIdentity.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
-namespace ombrel::tool {
+namespace ombrel::hosts::vst2 {
 
 namespace {
 
@@ -65,9 +68,11 @@ constexpr std::array<const char*, 50> kOpcodeNames = {
     "audioMasterGetInputSpeakerArrangement",
 };
 
-constexpr char kVendor[] = "Ombrel Audio";
-constexpr char kProduct[] = "ombrel";
-constexpr std::intptr_t kVendorVersion = 1000;
+// This host is Ombrel's `ombrel`, of the project's version, told in the
+// number VST 2 uses for it.
+constexpr const char* kHostVendor = ombrel::effect::kMakerName;
+constexpr char kHostProduct[] = "ombrel";
+constexpr std::intptr_t kHostVersion = ombrel::vst2::kVendorVersion;
 constexpr std::intptr_t kLanguageEnglish = 1;
 
 void copyText(void* ptr, const char* text)
@@ -78,10 +83,11 @@ void copyText(void* ptr, const char* text)
 
 }  // namespace
 
+constinit HostCallback HostCallback::host_;
+
 HostCallback& HostCallback::instance()
 {
-    static HostCallback host;
-    return host;
+    return host_;
 }
 
 std::string HostCallback::opcodeName(std::int32_t opcode)
@@ -91,14 +97,14 @@ std::string HostCallback::opcodeName(std::int32_t opcode)
     return std::string("(").append(std::to_string(opcode)).append(")");
 }
 
-std::intptr_t HostCallback::callback(AEffect*, std::int32_t opcode, std::int32_t index,
+std::intptr_t HostCallback::callback(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                      std::intptr_t value, void* ptr, float opt)
 {
     HostCallback& host = instance();
-    const std::lock_guard lock(host.mutex_);
-    const std::intptr_t result = host.answer(opcode, value, ptr);
-    if (host.requests_.size() < kMaxRecorded)
-        host.requests_.push_back({opcode, index, value, opt, result});
+    const std::intptr_t result = host.answer(opcode, ptr);
+    const std::size_t n = host.count_.fetch_add(1);
+    if (n < kRecorded)
+        host.requests_[n] = {effect, opcode, index, value, ptr, opt, result};
     if (host.verbose_) {
         std::string detail;
         if (opcode == audioMasterCanDo && ptr) {
@@ -114,44 +120,46 @@ std::intptr_t HostCallback::callback(AEffect*, std::int32_t opcode, std::int32_t
 
 // Everything not answered here is a service this host does not offer, and
 // its answer is 0: no time information, no events, no windows, no files.
-std::intptr_t HostCallback::answer(std::int32_t opcode, std::intptr_t, void* ptr) const
+std::intptr_t HostCallback::answer(std::int32_t opcode, void* ptr) const
 {
     switch (opcode) {
-    case audioMasterVersion: return kVersion;
+    case audioMasterVersion: return version_;
     case audioMasterCurrentId: return currentId_;
-    case audioMasterGetSampleRate: return static_cast<std::intptr_t>(sampleRate_);
+    case audioMasterGetSampleRate: return static_cast<std::intptr_t>(sampleRate_.load());
     case audioMasterGetBlockSize: return blockSize_;
-    case audioMasterGetVendorString: copyText(ptr, kVendor); return 1;
-    case audioMasterGetProductString: copyText(ptr, kProduct); return 1;
-    case audioMasterGetVendorVersion: return kVendorVersion;
+    case audioMasterGetVendorString: copyText(ptr, kHostVendor); return 1;
+    case audioMasterGetProductString: copyText(ptr, kHostProduct); return 1;
+    case audioMasterGetVendorVersion: return kHostVersion;
     case audioMasterGetLanguage: return kLanguageEnglish;
     default: return 0;
     }
 }
 
+void HostCallback::reset(std::intptr_t version)
+{
+    count_ = 0;
+    version_ = version;
+}
+
 void HostCallback::setProcessing(float sampleRate, std::int32_t blockSize)
 {
-    const std::lock_guard lock(mutex_);
     sampleRate_ = sampleRate;
     blockSize_ = blockSize;
 }
 
-void HostCallback::setVerbose(bool verbose)
-{
-    const std::lock_guard lock(mutex_);
-    verbose_ = verbose;
-}
-
 void HostCallback::setCurrentId(std::int32_t uniqueID)
 {
-    const std::lock_guard lock(mutex_);
     currentId_ = uniqueID;
 }
 
-std::vector<HostCallback::Request> HostCallback::requests() const
+void HostCallback::setVerbose(bool verbose)
 {
-    const std::lock_guard lock(mutex_);
-    return requests_;
+    verbose_ = verbose;
 }
 
-}  // namespace ombrel::tool
+std::span<const HostCallback::Request> HostCallback::requests() const
+{
+    return {requests_.data(), std::min<std::size_t>(count_, kRecorded)};
+}
+
+}  // namespace ombrel::hosts::vst2

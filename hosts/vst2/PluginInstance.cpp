@@ -1,35 +1,30 @@
-#include "tools/ombrel/PluginInstance.h"
+#include "vst2/PluginInstance.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <stdexcept>
 
-#include "tools/ombrel/HostCallback.h"
-#include "tools/ombrel/ToolError.h"
+#include "vst2/HostCallback.h"
 #include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
-namespace ombrel::tool {
+namespace ombrel::hosts::vst2 {
 
 namespace {
 
 // Modules often write past the documented text limits; this is far past them.
 constexpr std::size_t kTextBuffer = 1024;
-// Far more than any module has; a record claiming more is broken.
-constexpr std::int32_t kMaxChannels = 1024;
 
 }  // namespace
+
+PluginInstance::PluginInstance(const PluginModule& module) : effect_(module.createEffect()) { }
 
 PluginInstance::PluginInstance(const PluginModule& module, float sampleRate, std::int32_t blockSize)
 {
     HostCallback::instance().setProcessing(sampleRate, blockSize);
     effect_ = module.createEffect();
     HostCallback::instance().setCurrentId(effect_->uniqueID);
-    if (effect_->numInputs < 0 || effect_->numOutputs < 0 || effect_->numParams < 0 ||
-        effect_->numPrograms < 0 || effect_->numInputs > kMaxChannels ||
-        effect_->numOutputs > kMaxChannels)
-        throw ToolError("module " + module.path() + " answered a record with impossible counts");
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
     dispatch(effSetBlockSize, 0, blockSize);
@@ -37,8 +32,16 @@ PluginInstance::PluginInstance(const PluginModule& module, float sampleRate, std
 
 PluginInstance::~PluginInstance()
 {
+    close();
+}
+
+std::intptr_t PluginInstance::close()
+{
+    if (closed_)
+        return 0;
     stop();
-    dispatch(effClose);
+    closed_ = true;
+    return dispatch(effClose);
 }
 
 bool PluginInstance::canReplace() const
@@ -73,7 +76,7 @@ float PluginInstance::parameter(std::int32_t index) const
 void PluginInstance::setParameter(std::int32_t index, float value)
 {
     if (!effect_->setParameter)
-        throw ToolError("the module takes no parameters");
+        throw std::runtime_error("the module takes no parameters");
     effect_->setParameter(effect_, index, value);
 }
 
@@ -102,11 +105,11 @@ void PluginInstance::process(float** inputs, float** outputs, std::int32_t frame
         return;
     }
     if (!effect_->process)
-        throw ToolError("the module has no processing entry");
+        throw std::runtime_error("the module has no processing entry");
     // The accumulating entry adds to what the outputs hold.
     for (std::int32_t channel = 0; channel < effect_->numOutputs; ++channel)
         std::fill_n(outputs[channel], frames, 0.0f);
     effect_->process(effect_, inputs, outputs, frames);
 }
 
-}  // namespace ombrel::tool
+}  // namespace ombrel::hosts::vst2
