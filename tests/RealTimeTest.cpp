@@ -21,6 +21,10 @@
 
 #include "ModuleLoader.h"
 #include "TestHost.h"
+#include "clap/EventList.h"
+#include "clap/HostRecord.h"
+#include "clap/PluginInstance.h"
+#include "clap/PluginModule.h"
 #include "vst2/EffectRecord.h"
 #include "vst2/Opcodes.h"
 
@@ -255,4 +259,53 @@ TEST_F(RealTime, AudioAndParameterEntriesNeitherAllocateNorLock)
     }
     EXPECT_EQ(TestHost::callCount(), 1u);  // and it never called its host
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// The CLAP module's audio-thread entries (process with value events inside
+// the blocks, flush, reset, start and stop) and its parameter value, from an
+// instance's very first block on, in place and not.
+TEST(RealTimeClap, AudioThreadEntriesNeitherAllocateNorLock)
+{
+    ombrel::hosts::clap::PluginModule module(OMBREL_CLAP_MODULE_PATH);
+    ASSERT_TRUE(module.ready()) << module.error();
+    ombrel::hosts::clap::HostRecord host;
+    ombrel::hosts::clap::PluginInstance plugin(module, host);
+    ASSERT_TRUE(plugin.ready());
+    ASSERT_TRUE(plugin.activate(48000.0, 1, kMaxFrames));
+    std::vector<float> in[2], out[2];
+    for (int c = 0; c < 2; ++c) {
+        in[c].assign(kMaxFrames, 0.0f);
+        out[c].assign(kMaxFrames, 0.0f);
+    }
+    ombrel::hosts::clap::EventList events;
+    const char* const names[] = {"start_processing", "process", "flush", "get_value", "reset", "stop_processing"};
+    std::array<Calls, std::size(names)> calls{};
+    std::mt19937 random(20270101);
+    for (int block = 0; block < 3000; ++block) {
+        const auto frames = static_cast<std::int32_t>(block % 50 == 0 ? kMaxFrames : 1 + random() % 1024);
+        for (int c = 0; c < 2; ++c)
+            fill(in[c], frames, static_cast<Material>(random() % static_cast<unsigned>(Material::kinds)), random);
+        events.clear();
+        for (unsigned e = random() % 4, time = 0; e > 0; --e) {
+            time += random() % static_cast<unsigned>(frames);
+            events.addValue(time, anyGain(random));
+        }
+        const bool inPlace = random() % 2;
+        const float* inputs[] = {in[0].data(), in[1].data()};
+        float* outputs[] = {inPlace ? in[0].data() : out[0].data(), inPlace ? in[1].data() : out[1].data()};
+        if (block % 100 == 0)
+            add(calls[0], callsOf([&] { plugin.startProcessing(); }));
+        add(calls[1], callsOf([&] { plugin.process(inputs, outputs, static_cast<std::uint32_t>(frames), events); }));
+        add(calls[2], callsOf([&] { plugin.flush(events); }));
+        add(calls[3], callsOf([&] { plugin.value(); }));
+        if (block % 100 == 99) {
+            add(calls[4], callsOf([&] { plugin.reset(); }));
+            add(calls[5], callsOf([&] { plugin.stopProcessing(); }));
+        }
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].allocations, 0) << names[i];
+        EXPECT_EQ(calls[i].frees, 0) << names[i];
+        EXPECT_EQ(calls[i].locks, 0) << names[i];
+    }
 }

@@ -1,5 +1,6 @@
 #include "clap/GainText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,17 @@ bool textIs(float gain, std::string_view number)
     return rest.find_first_not_of('0') == std::string_view::npos;
 }
 
+// Half a unit of the last decimal place of `number` written out to
+// dB2string's 8 characters (a sign, the integer digits, '.', the places).
+double halfLastPlace(std::string_view number)
+{
+    constexpr double kHalfUnits[] = {0.5, 0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7};
+    const std::size_t integerDigits = std::min(number.find('.'), number.size()) - (number[0] == '-' ? 1 : 0);
+    const std::size_t used = (number[0] == '-' ? 1 : 0) + integerDigits + 1;
+    const std::size_t places = used < 8 ? std::min<std::size_t>(8 - used, 6) : 0;
+    return kHalfUnits[places];
+}
+
 }  // namespace
 
 bool writeGainText(float gain, char* buffer, std::uint32_t capacity)
@@ -69,15 +81,18 @@ std::optional<double> readGainText(const char* text)
     const auto [stop, error] = std::from_chars(number.data(), end, decibels, std::chars_format::fixed);
     if (number.empty() || error != std::errc() || stop != end || !std::isfinite(decibels) || decibels > 0.0)
         return std::nullopt;
-    if (decibels == 0.0)
+    // A zero is 0 dB, unless written out as the text of the gains just
+    // below 1.
+    if (decibels == 0.0 && number != "-0.00000")
         return 1.0;
 
-    // The float nearest the exact gain, or a neighbour a few steps away whose
-    // text is the one read (a text cuts its last digit off, so it stands for
-    // a range of gains that rounding may just miss).
+    // A text stands for every gain whose text it is: the text cuts off its
+    // last digit, so those gains lie below the number, up to one unit of its
+    // last place. The float nearest the middle of them, or a neighbour
+    // whose text it is.
     const double exact = std::pow(10.0, decibels / 20.0);
-    const float nearest = static_cast<float>(exact);
-    float below = nearest, above = nearest;
+    const float middle = static_cast<float>(std::pow(10.0, (decibels - halfLastPlace(number)) / 20.0));
+    float below = middle, above = middle;
     for (int step = 0; step <= 4; ++step) {
         if (textIs(below, number))
             return below;
