@@ -2,7 +2,8 @@
 # What the release files in dist/ hold (after scripts/package.sh): each Debian
 # package exactly the files a user gets, its programs code for its own
 # architecture, and the arm64 `ombrel` shows under qemu-aarch64 what the amd64
-# one shows; the Windows zip its DLL, exporting only `main`, and its three
+# one shows; the Windows zip its DLL, exporting only `main`, OmbrelDemo.clap,
+# exporting only `clap_entry`, and its three
 # texts at the top. Every problem is reported before the script fails.
 #
 #   bash tests/package/contents.sh [DIST]
@@ -34,11 +35,12 @@ usr/lib/vst/OmbrelDemo.so
 usr/lib/lv2/ombrel-demo.lv2/manifest.ttl
 usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.ttl
 usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so
+usr/lib/clap/OmbrelDemo.clap
 usr/share/man/man1/ombrel.1.gz
 usr/share/bash-completion/completions/ombrel
 usr/share/doc/ombrel-demo/copyright
 usr/share/doc/ombrel-demo/changelog.gz"
-programs="usr/bin/ombrel usr/lib/vst/OmbrelDemo.so usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so"
+programs="usr/bin/ombrel usr/lib/vst/OmbrelDemo.so usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so usr/lib/clap/OmbrelDemo.clap"
 declare -A machine=([amd64]="x86-64" [arm64]="ARM aarch64")
 
 # Only the native build computes its dependencies, and with them CPack adds
@@ -75,20 +77,24 @@ fi
 
 if zip=$(find_one "ombrel-demo-*-windows-x86_64.zip"); then
   echo "$zip: $(du -k "$zip" | cut -f1) KiB"
-  same_files "$zip" "$(unzip -Z1 "$zip")" $'OmbrelDemo.dll\nREADME.txt\nLICENSE.txt\nVERSION.txt'
+  same_files "$zip" "$(unzip -Z1 "$zip")" $'OmbrelDemo.dll\nOmbrelDemo.clap\nREADME.txt\nLICENSE.txt\nVERSION.txt'
   unzip -q "$zip" -d "$work/windows"
   version=${zip##*/ombrel-demo-}
   version=${version%-windows-x86_64.zip}
   [[ $(tr -d '\r' <"$work/windows/VERSION.txt" 2>/dev/null) == "$version" ]] ||
     problem "$zip: VERSION.txt does not hold $version"
-  # The names in the DLL's export table, one a line.
-  exports=$(x86_64-w64-mingw32-objdump -p "$work/windows/OmbrelDemo.dll" 2>/dev/null |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' ')
-  if [[ $exports == main ]]; then
-    echo "$zip: OmbrelDemo.dll exports main alone"
-  else
-    problem "$zip: OmbrelDemo.dll exports '$exports', not only main"
-  fi
+  # The names in each DLL's export table.
+  for dll in OmbrelDemo.dll:main OmbrelDemo.clap:clap_entry; do
+    entry=${dll#*:}
+    dll=${dll%:*}
+    exports=$(x86_64-w64-mingw32-objdump -p "$work/windows/$dll" 2>/dev/null |
+      sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' ')
+    if [[ $exports == "$entry" ]]; then
+      echo "$zip: $dll exports $entry alone"
+    else
+      problem "$zip: $dll exports '$exports', not only $entry"
+    fi
+  done
 fi
 
 problems_end
