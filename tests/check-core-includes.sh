@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# The core (the folder given, core/ by default) must not include a header of
-# any plug-in format: its quoted includes name only its own files under
-# dsp/ or effect/ (or the Version.h that CMake writes there), and no
-# system include names a format's headers (lv2, vst).
+# The core (the folder given, core/ by default) includes nothing from outside
+# itself: its quoted includes name only its own files under dsp/ or effect/
+# (or the Version.h that CMake writes there), and its system includes only
+# the C++ standard library and the compiler's x86 intrinsics. So it cannot
+# name any plug-in format's header, nor a host's, nor another library's.
 set -euo pipefail
 core=${1:-"$(dirname "$0")/../core"}
+# The headers of the C++20 standard library.
+standard="algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat
+charconv chrono cinttypes climits clocale cmath codecvt compare complex concepts
+condition_variable coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring
+ctime cuchar cwchar cwctype deque exception execution filesystem format forward_list fstream
+functional future initializer_list iomanip ios iosfwd iostream istream iterator latch limits
+list locale map memory memory_resource mutex new numbers numeric optional ostream queue random
+ranges ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream
+stack stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
+type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector version"
+standard=${standard//$'\n'/ }
 bad=0
 while IFS= read -r line; do
   file=${line%%:*}
@@ -18,8 +30,8 @@ while IFS= read -r line; do
     fi
   elif [[ $rest =~ \#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
     header=${BASH_REMATCH[1]}
-    if [[ ${header,,} =~ (^|/)(lv2|vst|aeffect|pluginterfaces) ]]; then
-      echo "$file includes <$header>, a plug-in format's header" >&2
+    if [[ ! " $standard " == *" $header "* && ! $header =~ ^[a-z0-9]*intrin\.h$ ]]; then
+      echo "$file includes <$header>, which is neither the C++ standard library's nor an intrinsics header" >&2
       bad=1
     fi
   elif [[ $rest =~ \#[[:space:]]*include ]]; then
@@ -30,4 +42,4 @@ done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' "$core")
 if ((bad)); then
   exit 1
 fi
-echo "the core in $core includes no format header"
+echo "the core in $core includes nothing from outside itself"

@@ -393,7 +393,7 @@ const void* entryGetFactory(const char* factoryId)
 }  // namespace ombrel::clap
 
 #if defined(_WIN32)
-#define OMBREL_CLAP_EXPORT  // OmbrelDemo.def exports it
+#define OMBREL_CLAP_EXPORT  // the DLL's export table names it
 #else
 #define OMBREL_CLAP_EXPORT __attribute__((visibility("default")))
 #endif

@@ -14,7 +14,7 @@ using ombrel::vst2::audioMasterVersion;
 // A C++ function may not be called `main` unless it returns int, so the
 // entry has a name of its own and takes `main` as its symbol.
 #if defined(_WIN32)
-// The DLL's export table (OmbrelDemo.def) names it `main`.
+// The DLL's export table (WINDOWS_EXPORTS in CMakeLists.txt) names it `main`.
 extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster);
 
 extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster)
