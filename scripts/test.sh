@@ -41,7 +41,7 @@ bash scripts/wine-ctest.sh --preset windows
 
 step "hosts"
 bash scripts/install-deps.sh ardour qtractor muse lilv-utils sordi
-for host in ardour qtractor muse lilv ardour-lv2 ardour-vst3; do
+for host in ardour qtractor qtractor-clap muse lilv ardour-lv2 ardour-vst3; do
   bash "tests/hosts/$host.sh" build/release
 done
 

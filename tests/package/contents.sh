@@ -3,8 +3,9 @@
 # package exactly the files a user gets, its programs code for its own
 # architecture, and the arm64 `ombrel` shows under qemu-aarch64 what the amd64
 # one shows; the Windows zip its DLL, exporting only `main`, the VST 3
-# bundle, its module exporting only the factory and its entry and exit, and
-# its three texts at the top. Every problem is reported before the script fails.
+# bundle, its module exporting only the factory and its entry and exit,
+# OmbrelDemo.clap, exporting only `clap_entry`, and its three texts at the
+# top. Every problem is reported before the script fails.
 #
 #   bash tests/package/contents.sh [DIST]
 set -euo pipefail
@@ -36,6 +37,7 @@ usr/lib/vst/OmbrelDemo.so
 usr/lib/lv2/ombrel-demo.lv2/manifest.ttl
 usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.ttl
 usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so
+usr/lib/clap/OmbrelDemo.clap
 usr/share/man/man1/ombrel.1.gz
 usr/share/bash-completion/completions/ombrel
 usr/share/doc/ombrel-demo/README.md
@@ -62,7 +64,7 @@ for arch in amd64 arm64; do
   readme=$root/usr/share/doc/ombrel-demo/README.md
   [[ ! -e $readme ]] || cmp -s "$readme" "$here/../../README.md" || problem "$deb: its README.md is not the tree's"
   for program in usr/bin/ombrel usr/lib/vst/OmbrelDemo.so usr/lib/lv2/ombrel-demo.lv2/ombrel-demo.so \
-                 "${vst3_module[$arch]}"; do
+                 usr/lib/clap/OmbrelDemo.clap "${vst3_module[$arch]}"; do
     [[ -e $root/$program ]] || continue
     kind=$(file -b "$root/$program")
     [[ $kind == *"ELF 64-bit LSB"*", ${machine[$arch]},"* ]] ||
@@ -87,29 +89,26 @@ fi
 if zip=$(find_one "ombrel-demo-*-windows-x86_64.zip"); then
   echo "$zip: $(du -k "$zip" | cut -f1) KiB"
   same_files "$zip" "$(unzip -Z1 "$zip" | grep -v '/$')" \
-    $'OmbrelDemo.dll\nOmbrelDemo.vst3/Contents/x86_64-win/OmbrelDemo.vst3\nREADME.txt\nLICENSE.txt\nVERSION.txt'
+    $'OmbrelDemo.dll\nOmbrelDemo.vst3/Contents/x86_64-win/OmbrelDemo.vst3\nOmbrelDemo.clap\nREADME.txt\nLICENSE.txt\nVERSION.txt'
   unzip -q "$zip" -d "$work/windows"
   version=${zip##*/ombrel-demo-}
   version=${version%-windows-x86_64.zip}
   [[ $(tr -d '\r' <"$work/windows/VERSION.txt" 2>/dev/null) == "$version" ]] ||
     problem "$zip: VERSION.txt does not hold $version"
-  # The names in a DLL's export table, on one line.
-  exports_of() {
-    x86_64-w64-mingw32-objdump -p "$1" 2>/dev/null |
-      sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' '
-  }
-  exports=$(exports_of "$work/windows/OmbrelDemo.dll")
-  if [[ $exports == main ]]; then
-    echo "$zip: OmbrelDemo.dll exports main alone"
-  else
-    problem "$zip: OmbrelDemo.dll exports '$exports', not only main"
-  fi
-  exports=$(exports_of "$work/windows/OmbrelDemo.vst3/Contents/x86_64-win/OmbrelDemo.vst3")
-  if [[ $exports == "ExitDll GetPluginFactory InitDll" ]]; then
-    echo "$zip: OmbrelDemo.vst3 exports $exports alone"
-  else
-    problem "$zip: OmbrelDemo.vst3 exports '$exports', not only ExitDll GetPluginFactory InitDll"
-  fi
+  # The names in each DLL's export table, against the entries it should
+  # export and nothing else.
+  for dll in "OmbrelDemo.dll:main" "OmbrelDemo.clap:clap_entry" \
+             "OmbrelDemo.vst3/Contents/x86_64-win/OmbrelDemo.vst3:ExitDll GetPluginFactory InitDll"; do
+    entries=${dll#*:}
+    dll=${dll%%:*}
+    exports=$(x86_64-w64-mingw32-objdump -p "$work/windows/$dll" 2>/dev/null |
+      sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[\s*[0-9]*\] //p' | paste -sd' ')
+    if [[ $exports == "$entries" ]]; then
+      echo "$zip: ${dll##*/} exports $entries alone"
+    else
+      problem "$zip: ${dll##*/} exports '$exports', not only $entries"
+    fi
+  done
 fi
 
 problems_end
