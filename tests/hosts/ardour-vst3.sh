@@ -48,6 +48,11 @@ expect parameters "$(saw parameters)" 1
 expect "parameter 0" "$(saw 'parameter 0')" "Gain = 1.0"
 expect "range 0" "$(saw 'range 0')" "0.0 to 1.0, default 1.0"
 grep -qx "set parameter 0 = $gain" <<<"$seen" || fail "Gain did not take the value $gain: $seen"
+# The session keeps the gain as the parameter's value, and in the chunk of
+# the component's saved state: "Omb1", then 0.5 as a little-endian double.
+expect "saved gain" "$(saved | sed -n 's|^ *<Port id="0" value="\([^"]*\)"/>$|\1|p')" "$gain"
+state=$(saved | sed -n 's|^ *<chunk>\(.*\)</chunk>$|\1|p' | base64 -d | od -An -tx1 -v | tr -d ' \n')
+expect "saved state" "$(grep -o '4f6d6231[0-9a-f]\{16\}' <<<"$state")" 4f6d6231000000000000e03f
 
 expect_wet_export "$gain"
 passed
