@@ -1,7 +1,5 @@
 #include "effect/DecibelText.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -106,24 +104,6 @@ public:
 };
 #endif
 
-// The decibels dB2string writes for a level above zero. Our own logarithm:
-// the C libraries' log10 differ in the last bit, and that sometimes moves
-// the text.
-float decibelsOf(float level)
-{
-    const float logarithm = static_cast<float>(commonLogarithm(static_cast<double>(level)));
-    return static_cast<float>(static_cast<double>(logarithm) * 20.0);
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 void float2string(float value, char* text)
@@ -145,34 +125,12 @@ void dB2string(float value, char* text)
     writeText(decibelsOf(value), text);  // float2string, already under the default mode
 }
 
-std::optional<float> levelOfDecibelText(std::string_view text)
+// Our own logarithm: the C libraries' log10 differ in the last bit, and that
+// sometimes moves the text.
+float decibelsOf(float level)
 {
-    const dsp::DefaultFloatingPointMode ieeeMode;
-    text = trimmed(text);
-    if (text.ends_with("dB"))
-        text = trimmed(text.substr(0, text.size() - 2));
-    if (text == "-oo" || text == "-inf")
-        return 0.0f;
-    double decibels = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(decibels) ||
-        decibels > 0.0)
-        return std::nullopt;
-    // The levels' decibels rise with their bit patterns, from zero (-inf dB)
-    // to 1 (0 dB). dB2string cuts the decibels toward zero, so a level's text
-    // stands for its decibels or a little more: the largest level at or below
-    // the text's decibels has that text. "-0.00000" is below 0 dB.
-    const bool belowZero = decibels == 0.0 && std::signbit(decibels);
-    std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
-    while (low < high) {
-        const std::uint32_t middle = low + (high - low + 1) / 2;
-        const double levelDecibels = decibelsOf(std::bit_cast<float>(middle));
-        if (belowZero ? levelDecibels < decibels : levelDecibels <= decibels)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return std::bit_cast<float>(low);
+    const float logarithm = static_cast<float>(commonLogarithm(static_cast<double>(level)));
+    return static_cast<float>(static_cast<double>(logarithm) * 20.0);
 }
 
 }  // namespace ombrel::effect

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 namespace ombrel::effect {
 
 // Writes the decibel text of a linear level: "-oo" at or below zero,
@@ -16,13 +13,8 @@ void dB2string(float value, char* text);
 // infinities "+oo" and "-oo". `text` must hold 9 bytes.
 void float2string(float value, char* text);
 
-// Reads a decibel text back into a level from 0 to 1: "-oo" (or "-inf") is
-// 0, a number of decibels at or below 0 the largest level whose decibels do
-// not exceed it, so that each of dB2string's texts reads back as a level
-// with that very text. Spaces around the text and a "dB" after it are
-// allowed; the number is read in the C locale's form whatever the process's
-// locale. Anything else, and a text above 0 dB, gives nothing. Runs under
-// the default floating-point mode whatever the caller's.
-std::optional<float> levelOfDecibelText(std::string_view text);
+// The decibels dB2string writes for a level above zero, before it cuts them
+// to text. Needs the default floating-point mode.
+float decibelsOf(float level);
 
 }  // namespace ombrel::effect

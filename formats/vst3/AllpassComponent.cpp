@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dsp/FloatingPointMode.h"
+#include "effect/DecibelReading.h"
 #include "effect/DecibelText.h"
 #include "effect/Identity.h"
 #include "vst3/ComponentState.h"

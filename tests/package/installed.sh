@@ -17,7 +17,7 @@ vector=$(realpath "$build/tests/ombrel_shared_vector_tests")
 version=$(dpkg-deb -f "$deb" Version)
 bash "$here/../../scripts/install-deps.sh" ardour qtractor muse lilv-utils man-db bash-completion
 
-unset LXVST_PATH VST_PATH VST2_PATH LV2_PATH
+unset LXVST_PATH VST_PATH VST2_PATH VST3_PATH LV2_PATH
 work=$(mktemp -d)
 export HOME=$work/home TMPDIR=$work
 mkdir "$HOME"
@@ -49,7 +49,7 @@ scan() {
 }
 find_module() {
   rm -rf "$work/session"
-  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" 1332568684
+  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" LXVST 1332568684
 }
 host_step ardour-vst-scanner "$work/scan.log" scan || true
 if compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null; then
@@ -62,6 +62,30 @@ if compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null; then
   fi
 else
   problem "Ardour's scanner did not read /usr/lib/vst/OmbrelDemo.so: $(tr '\n' ' ' <"$work/scan.log")"
+fi
+
+# Ardour's VST 3 scanner on the bundle where the package put it, and Ardour
+# then lists the plug-in from its own VST 3 search path, VST3_PATH unset.
+bundle=/usr/lib/vst3/OmbrelDemo.vst3
+scan3() {
+  rm -rf "$HOME/.cache/ardour7"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner "$bundle"
+}
+find_bundle() {
+  rm -rf "$work/session3"
+  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session3" VST3 B0A19B357A336083E2B031C342C65DE6
+}
+host_step ardour-vst3-scanner "$work/scan3.log" scan3 || true
+if compgen -G "$HOME/.cache/ardour7/vst/*.v3i" >/dev/null; then
+  host_step "ardour7-lua ardour-find.lua" "$work/find3.log" find_bundle || true
+  found=$(grep '^saw ' "$work/find3.log") || true
+  if [[ $found == *"saw path: $bundle/Contents/x86_64-linux/OmbrelDemo.so"* ]]; then
+    saw "ardour (VST 3)" "$(sed 's/^saw //' <<<"$found" | paste -sd';' | sed 's/;/; /g')"
+  else
+    problem "Ardour does not list the installed VST 3 bundle: $found"
+  fi
+else
+  problem "Ardour's VST 3 scanner did not read $bundle: $(tr '\n' ' ' <"$work/scan3.log")"
 fi
 
 # Qtractor and MusE: their scanners, as tests/hosts/ runs them, on the module
