@@ -11,13 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <random>
 #include <string>
-#include <vector>
 
-#include <unistd.h>
-
+#include "BlockLoop.h"
+#include "FastestRepetitions.h"
 #include "NaiveCascade.h"
 #include "dsp/FrameKernels.h"
 #include "dsp/StereoBlock.h"
@@ -28,7 +25,6 @@ namespace {
 
 constexpr int kBlockLengths[] = {1, 4, 16, 32, 64, 128, 256, 1024};
 constexpr int kScanLengths[] = {64, 1024};
-constexpr int kStreamFrames = 16384;  // both channels, in and out, stay in L2
 
 enum class Material { Noise, PositiveZeros, NegativeZeros };
 
@@ -44,54 +40,33 @@ struct Channels {
 };
 
 struct Stereo {
-    std::vector<float> in1, in2, out1, out2;
+    NoiseStream stream;
     Channels channels;
     NaiveStereo naive;
     std::atomic<float> gain{0.8f};
 
     explicit Stereo(Material material)
-        : in1(kStreamFrames), in2(kStreamFrames), out1(kStreamFrames), out2(kStreamFrames)
     {
-        std::mt19937 random(6);
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-        for (int i = 0; i < kStreamFrames; ++i)
-            in1[i] = noise(random), in2[i] = noise(random);
         run(ombrel::dsp::fastestPath(), 4096);
         if (material == Material::Noise)
             return;
         // Silence after the sound, long enough for both cascades to come to rest.
         const float zero = material == Material::PositiveZeros ? 0.0f : -0.0f;
-        std::fill(in1.begin(), in1.end(), zero);
-        std::fill(in2.begin(), in2.end(), zero);
+        std::fill(stream.in1.begin(), stream.in1.end(), zero);
+        std::fill(stream.in2.begin(), stream.in2.end(), zero);
         run(ombrel::dsp::fastestPath(), 150000);
     }
 
     void run(BlockPath path, int frames)
     {
         for (int done = 0; done < frames; done += 1024) {
-            const int position = done % kStreamFrames;
-            const float* inputs[] = {in1.data() + position, in2.data() + position};
-            float* outputs[] = {out1.data() + position, out2.data() + position};
+            const int position = done % NoiseStream::kFrames;
+            const float* inputs[] = {stream.in1.data() + position, stream.in2.data() + position};
+            float* outputs[] = {stream.out1.data() + position, stream.out2.data() + position};
             channels.process(path, gain, inputs, outputs, 1024);
         }
     }
 };
-
-template <typename Process>
-void runBlocks(benchmark::State& state, Stereo& s, int frames, Process process)
-{
-    int position = 0;
-    for (auto _ : state) {
-        process(s.in1.data() + position, s.in2.data() + position, s.out1.data() + position,
-                s.out2.data() + position, frames);
-        benchmark::ClobberMemory();
-        position += frames;
-        if (position + frames > kStreamFrames)
-            position = 0;
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * frames, benchmark::Counter::kIsRate);
-}
 
 constexpr const char* kNaive = "Naive";
 constexpr const char* kDispatched = "Dispatched";  // the path processBlock takes by itself
@@ -99,10 +74,9 @@ constexpr const char* kDispatched = "Dispatched";  // the path processBlock take
 void blockOnPath(benchmark::State& state, const std::string& path, Material material)
 {
     Stereo s(material);
-    const int frames = static_cast<int>(state.range(0));
     if (path == kNaive) {
-        runBlocks(state, s, frames, [&](const float* in1, const float* in2, float* out1, float* out2, int n) {
-            naiveStereoBlock(s.naive, s.gain, in1, in2, out1, out2, n);
+        runBlocks(state, s.stream, [&](float** in, float** out, int n) {
+            naiveStereoBlock(s.naive, s.gain, in[0], in[1], out[0], out[1], n);
         });
         return;
     }
@@ -114,11 +88,8 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
             return;
         }
     }
-    runBlocks(state, s, frames, [&](const float* in1, const float* in2, float* out1, float* out2, int n) {
-        const float* inputs[] = {in1, in2};
-        float* outputs[] = {out1, out2};
-        s.channels.process(forced, s.gain, inputs, outputs, n);
-    });
+    runBlocks(state, s.stream,
+              [&](float** in, float** out, int n) { s.channels.process(forced, s.gain, in, out, n); });
     state.SetLabel(ombrel::dsp::nameOf(forced));
 }
 
@@ -133,9 +104,7 @@ void scanOfSound(benchmark::State& state)
 #if defined(OMBREL_X86_KERNELS)
     scan = ombrel::dsp::fastestPath() == BlockPath::Avx2 ? ombrel::dsp::avx2::scanInput : ombrel::dsp::sse2::scanInput;
 #endif
-    runBlocks(state, s, static_cast<int>(state.range(0)), [&](const float* in1, const float* in2, float*, float*, int n) {
-        benchmark::DoNotOptimize(scan(in1, in2, n));
-    });
+    runBlocks(state, s.stream, [&](float** in, float**, int n) { benchmark::DoNotOptimize(scan(in[0], in[1], n)); });
 }
 
 // The core clock, from a chain of dependent integer additions (one cycle
@@ -155,30 +124,9 @@ double measuredGigahertz()
 #endif
 }
 
-// Prints Google Benchmark's table (the aggregates only, where there are
-// repetitions), keeping for the summary the frames per second of each
-// benchmark's fastest repetition: the one least disturbed by the rest of the
-// machine.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// Google Benchmark's table, then the summary from the fastest repetitions.
+class SummaryReporter : public FastestRepetitions {
 public:
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> shown;
-        for (const Run& run : runs) {
-            const bool measured = !run.error_occurred && run.counters.count("frames/s");
-            if (measured && run.run_type == Run::RT_Iteration) {
-                double& fastest = framesPerSecond_[run.run_name.str()];
-                fastest = std::max(fastest, static_cast<double>(run.counters.at("frames/s")));
-            }
-            if (!measured || run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
-                shown.push_back(run);
-        }
-        if (!shown.empty())
-            ConsoleReporter::ReportRuns(shown);
-    }
-
     void printSummary(double gigahertz) const
     {
         std::printf("\nThe fastest of the repetitions, side by side in this run. ns per stereo frame;\n"
@@ -207,12 +155,6 @@ public:
     }
 
 private:
-    double nsPerFrame(const std::string& name, int frames) const
-    {
-        const auto found = framesPerSecond_.find(name + "/" + std::to_string(frames));
-        return found == framesPerSecond_.end() || found->second <= 0.0 ? 0.0 : 1e9 / found->second;
-    }
-
     void printFit(const std::string& path) const
     {
         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -240,8 +182,6 @@ private:
     {
         return denominator <= 0.0 ? "-" : number(numerator / denominator, format);
     }
-
-    std::map<std::string, double> framesPerSecond_;
 };
 
 void registerAll()
@@ -264,17 +204,7 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    // Repetitions in random order, so that every benchmark sees the same load
-    // from the rest of the machine; arguments given later override these.
-    std::vector<char*> args = {argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_min_time=0.05"};
-    for (std::string& d : defaults)
-        args.push_back(d.data());
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!initializeRepetitions(argc, argv))
         return 1;
     registerAll();
     const double before = measuredGigahertz();

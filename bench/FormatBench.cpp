@@ -1,162 +1,186 @@
-// The VST 3 edition beside the VST 2 edition in one run, each module loaded
-// as its hosts load it: a block of noise at 64 and at 1024 frames, through
-// VST 2 at a constant gain, and through VST 3 at a constant gain (no
-// points) and along one ramp per block (a point at the block's last frame,
-// each block to another value). Prints Google Benchmark's table, then the
-// summary from the fastest repetition of each: ns per stereo frame and the
-// two ratios the edition is held to.
+// The VST 2, VST 3 and CLAP editions side by side in one run, each module
+// loaded and driven through its host side as its hosts drive it: blocks of
+// noise at 64 and 1024 frames, the gain moving between two values from one
+// block to the next.
+//
+// - VST 2: setParameter before each block.
+// - VST 3: a constant gain (no points), and one ramp per block (a point at
+//   the block's last frame).
+// - CLAP: no event, one value event at frame 0, one value event mid-block.
+//
+// Prints Google Benchmark's table, then the summary from the fastest
+// repetition of each: ns per stereo frame and the ratios the editions are
+// held to.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <random>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
-#include <unistd.h>
-
+#include "BlockLoop.h"
+#include "FastestRepetitions.h"
+#include "clap/EventList.h"
+#include "clap/HostRecord.h"
+#include "clap/PluginInstance.h"
+#include "clap/PluginModule.h"
 #include "vst2/PluginInstance.h"
 #include "vst2/PluginModule.h"
-#include "vst2/EffectRecord.h"
 #include "vst3/EffectInstance.h"
 #include "vst3/ModuleLibrary.h"
 #include "vst3/PluginIdentity.h"
 
+using namespace ombrel;
+
 namespace {
 
-constexpr int kLengths[] = {64, 1024};
-constexpr int kStreamFrames = 16384;  // both channels, in and out, stay in L2
+constexpr int kBlockLengths[] = {64, 1024};
+constexpr std::int32_t kMaxBlock = 4096;
+constexpr float kGains[] = {0.8f, 0.7f};  // the gain of even and of odd blocks
 
-struct Stream {
-    std::vector<float> in1, in2, out1, out2;
-
-    Stream() : in1(kStreamFrames), in2(kStreamFrames), out1(kStreamFrames), out2(kStreamFrames)
-    {
-        std::mt19937 random(6);
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-        for (int i = 0; i < kStreamFrames; ++i)
-            in1[i] = noise(random), in2[i] = noise(random);
-    }
-};
-
-template <typename Process>
-void runBlocks(benchmark::State& state, Process process)
+void vst2SetBeforeBlock(benchmark::State& state)
 {
-    Stream s;
-    const int frames = static_cast<int>(state.range(0));
-    int position = 0;
-    for (auto _ : state) {
-        float* inputs[] = {s.in1.data() + position, s.in2.data() + position};
-        float* outputs[] = {s.out1.data() + position, s.out2.data() + position};
-        process(inputs, outputs, frames);
-        benchmark::ClobberMemory();
-        position += frames;
-        if (position + frames > kStreamFrames)
-            position = 0;
+    std::optional<hosts::vst2::PluginModule> module;
+    try {
+        module.emplace(OMBREL_MODULE_PATH);
+    } catch (const std::runtime_error& e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * frames, benchmark::Counter::kIsRate);
+    hosts::vst2::PluginInstance plugin(*module, 48000.0f, kMaxBlock);
+    plugin.start();
+    NoiseStream stream;
+    int block = 0;
+    runBlocks(state, stream, [&](float** in, float** out, int frames) {
+        plugin.setParameter(0, kGains[block++ & 1]);
+        plugin.process(in, out, frames);
+    });
 }
 
-void vst2Constant(benchmark::State& state)
+void vst3Blocks(benchmark::State& state, bool ramp)
 {
-    const ombrel::hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
-    ombrel::hosts::vst2::PluginInstance instance(module);
-    ombrel::vst2::AEffect* e = instance.effect();
-    e->setParameter(e, 0, 0.8f);
-    runBlocks(state, [&](float** in, float** out, int frames) { e->processReplacing(e, in, out, frames); });
-}
-
-void vst3(benchmark::State& state, bool ramp)
-{
-    ombrel::hosts::vst3::ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    hosts::vst3::ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
     if (!module.factory()) {
         state.SkipWithError(module.error().c_str());
         return;
     }
-    ombrel::hosts::vst3::EffectInstance plugin(module.factory(), ombrel::vst3::kAllpassClassId);
-    using Point = ombrel::hosts::vst3::EffectInstance::Point;
-    const Point start[] = {{0, 0.8}};
+    hosts::vst3::EffectInstance plugin(module.factory(), vst3::kAllpassClassId, kMaxBlock);
+    if (!plugin.ready()) {
+        state.SkipWithError(plugin.error().c_str());
+        return;
+    }
+    using Point = hosts::vst3::EffectInstance::Point;
+    const Point start[] = {{0, kGains[0]}};
     plugin.process(nullptr, nullptr, 0, start);
-    bool up = false;
-    runBlocks(state, [&](float** in, float** out, int frames) {
-        const Point corner[] = {{frames - 1, up ? 0.8 : 0.6}};
-        up = !up;
+    NoiseStream stream;
+    int block = 0;
+    runBlocks(state, stream, [&](float** in, float** out, int frames) {
+        const Point corner[] = {{frames - 1, kGains[block++ & 1]}};
         plugin.process(in, out, frames, ramp ? std::span<const Point>(corner) : std::span<const Point>());
     });
 }
 
-void vst3Constant(benchmark::State& state) { vst3(state, false); }
-void vst3Ramp(benchmark::State& state) { vst3(state, true); }
+enum class ClapEvent { None, AtStart, MidBlock };
 
-// Keeps the frames per second of each benchmark's fastest repetition.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> shown;
-        for (const Run& run : runs) {
-            const bool measured = !run.error_occurred && run.counters.count("frames/s");
-            if (measured && run.run_type == Run::RT_Iteration) {
-                double& fastest = framesPerSecond_[run.run_name.str()];
-                fastest = std::max(fastest, static_cast<double>(run.counters.at("frames/s")));
-            }
-            if (!measured || run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
-                shown.push_back(run);
-        }
-        if (!shown.empty())
-            ConsoleReporter::ReportRuns(shown);
+void clapBlocks(benchmark::State& state, ClapEvent where)
+{
+    hosts::clap::PluginModule module(OMBREL_CLAP_MODULE_PATH);
+    if (!module.ready()) {
+        state.SkipWithError(module.error().c_str());
+        return;
     }
+    hosts::clap::HostRecord host;
+    hosts::clap::PluginInstance plugin(module, host);
+    if (!plugin.ready() || !plugin.activate(48000.0, 1, kMaxBlock) || !plugin.startProcessing()) {
+        state.SkipWithError("no active CLAP instance");
+        return;
+    }
+    hosts::clap::EventList events[2];
+    const auto time = where == ClapEvent::AtStart ? 0 : static_cast<std::uint32_t>(state.range(0) / 2);
+    for (int i = 0; i < 2; ++i)
+        if (where != ClapEvent::None)
+            events[i].addValue(time, kGains[i]);
+    NoiseStream stream;
+    int block = 0;
+    runBlocks(state, stream, [&](float** in, float** out, int frames) {
+        plugin.process(in, out, static_cast<std::uint32_t>(frames), events[block++ & 1]);
+    });
+}
 
+// Google Benchmark's table, then the summary from the fastest repetitions.
+class SummaryReporter : public FastestRepetitions {
+public:
     void printSummary() const
     {
-        std::printf("\nThe fastest of the repetitions, side by side in this run (ns per stereo frame).\n"
-                    "Targets: VST 3 constant within 1.1x of VST 2 at 64 frames; ramp within 1.3x of constant.\n\n"
-                    "%7s %10s %14s %10s %10s %14s\n", "frames", "VST 2", "VST 3 constant", "/ VST 2", "VST 3 ramp",
-                    "/ constant");
-        for (int frames : kLengths) {
-            const double two = nanoseconds("vst2Constant", frames), constant = nanoseconds("vst3Constant", frames),
-                         ramp = nanoseconds("vst3Ramp", frames);
-            std::printf("%7d %10.2f %14.2f %9.3fx %10.2f %13.3fx\n", frames, two, constant, constant / two, ramp,
-                        ramp / constant);
+        std::printf("\nThe fastest of the repetitions, side by side in this run: ns per stereo frame, and its\n"
+                    "ratio to VST 2 (VST 3 ramp: to VST 3 constant).\n\n"
+                    "| frames | VST 2 | VST 3 constant | VST 3 ramp | CLAP no event | CLAP event at 0 | "
+                    "CLAP event mid-block |\n"
+                    "|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (int n : kBlockLengths) {
+            const double vst2 = nsPerFrame("Vst2/SetBeforeBlock", n), constant = nsPerFrame("Vst3/Constant", n);
+            std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", n, number(vst2).c_str(),
+                        cell(constant, vst2).c_str(), cell(nsPerFrame("Vst3/Ramp", n), constant).c_str(),
+                        cell(nsPerFrame("Clap/NoEvent", n), vst2).c_str(),
+                        cell(nsPerFrame("Clap/EventAtStart", n), vst2).c_str(),
+                        cell(nsPerFrame("Clap/EventMidBlock", n), vst2).c_str());
         }
+        std::printf("\nTargets:\n");
+        target("VST 3 constant / VST 2, 64 frames", "Vst3/Constant", "Vst2/SetBeforeBlock", 64, 1.1);
+        for (int n : kBlockLengths)
+            target(("VST 3 ramp / constant, " + std::to_string(n) + " frames").c_str(), "Vst3/Ramp",
+                   "Vst3/Constant", n, 1.3);
+        target("CLAP event at 0 / VST 2, 64 frames", "Clap/EventAtStart", "Vst2/SetBeforeBlock", 64, 1.1);
+        target("CLAP event mid-block / VST 2, 64 frames", "Clap/EventMidBlock", "Vst2/SetBeforeBlock", 64, 1.1);
     }
 
 private:
-    double nanoseconds(const std::string& name, int frames) const
+    void target(const char* what, const std::string& name, const std::string& reference, int frames,
+                double most) const
     {
-        const auto found = framesPerSecond_.find(name + "/" + std::to_string(frames));
-        return found == framesPerSecond_.end() || found->second == 0 ? 0.0 : 1e9 / found->second;
+        const double ns = nsPerFrame(name, frames), base = nsPerFrame(reference, frames);
+        if (ns <= 0.0 || base <= 0.0)
+            std::printf("  %-40s  not measured (at most %.1fx)\n", what, most);
+        else
+            std::printf("  %-40s %6.3fx, at most %.1fx: %s\n", what, ns / base, most, ns / base <= most ? "met" : "missed");
     }
 
-    std::map<std::string, double> framesPerSecond_;
+    static std::string number(double ns)
+    {
+        if (ns <= 0.0)
+            return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", ns);
+        return text;
+    }
+
+    static std::string cell(double ns, double reference)
+    {
+        if (ns <= 0.0 || reference <= 0.0)
+            return number(ns);
+        char text[48];
+        std::snprintf(text, sizeof text, "%.2f (%.3fx)", ns, ns / reference);
+        return text;
+    }
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Repetitions in random order, so that every benchmark sees the same load
-    // from the rest of the machine; arguments given later override these.
-    std::vector<char*> args = {argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_min_time=0.05"};
-    for (std::string& d : defaults)
-        args.push_back(d.data());
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!initializeRepetitions(argc, argv))
         return 1;
-    benchmark::RegisterBenchmark("vst2Constant", vst2Constant)->Arg(64)->Arg(1024);
-    benchmark::RegisterBenchmark("vst3Constant", vst3Constant)->Arg(64)->Arg(1024);
-    benchmark::RegisterBenchmark("vst3Ramp", vst3Ramp)->Arg(64)->Arg(1024);
+    for (int n : kBlockLengths) {
+        benchmark::RegisterBenchmark("Vst2/SetBeforeBlock", vst2SetBeforeBlock)->Arg(n);
+        benchmark::RegisterBenchmark("Vst3/Constant", vst3Blocks, false)->Arg(n);
+        benchmark::RegisterBenchmark("Vst3/Ramp", vst3Blocks, true)->Arg(n);
+        benchmark::RegisterBenchmark("Clap/NoEvent", clapBlocks, ClapEvent::None)->Arg(n);
+        benchmark::RegisterBenchmark("Clap/EventAtStart", clapBlocks, ClapEvent::AtStart)->Arg(n);
+        benchmark::RegisterBenchmark("Clap/EventMidBlock", clapBlocks, ClapEvent::MidBlock)->Arg(n);
+    }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary();

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Release preset and runs the benchmarks: the block routine on every
-# path against a naive scalar loop (bench/), which ends with the summary table
+# path against a naive scalar loop (bench/BlockBench.cpp), which ends with the summary table
 # (ns and cycles per frame, speed against the naive loop, silence against
-# sound, the fixed cost per block), then the VST 3 edition beside the VST 2
-# edition (bench/FormatBench.cpp), then, once the `ombrel` host is built, a
-# whole-file render against SoX (scripts/bench-render.sh). Arguments go to the
-# block benchmark, for example --benchmark_filter=Sound or
-# --benchmark_repetitions=9.
+# sound, the fixed cost per block), then the VST 2, VST 3 and CLAP editions
+# side by side (bench/FormatBench.cpp, which ends with their ratios and the
+# targets they are held to), then, once the `ombrel` host is built, a
+# whole-file render against SoX (scripts/bench-render.sh). The two benchmark
+# programs run on one core, BENCH_CPU (default: the last one), so that no
+# move between cores shows in their figures. Arguments go to the block
+# benchmark, for example --benchmark_filter=Sound or --benchmark_repetitions=9.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,10 +16,11 @@ bash scripts/install-deps.sh libbenchmark-dev sox
 cmake --preset release
 cmake --build --preset release
 
-build/release/bench/ombrel_bench "$@"
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+taskset -c "$cpu" build/release/bench/ombrel_bench "$@"
 echo
-# The VST 3 edition beside the VST 2 edition, each loaded as its hosts load it.
-build/release/bench/ombrel_format_bench
+# The three plug-in editions side by side, each loaded through its host side.
+taskset -c "$cpu" build/release/bench/ombrel_format_bench
 echo
 if [[ -x build/release/ombrel ]]; then
   bash scripts/bench-render.sh
