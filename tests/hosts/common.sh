@@ -1,11 +1,13 @@
 # Sourced by the host tests, which set $name (the host) and $package (its
-# Debian package). Sets $build, $module and a private $work folder (also
+# Debian package), and $module_file if the module they test is not the VST 2
+# one, OmbrelDemo.so. Sets $build, $module and a private $work folder (also
 # $HOME), removed on exit, and gives the checks and host_step, which runs
 # every host process (host-step.sh).
 
 build=${1:-build/release}
-[[ -f $build/OmbrelDemo.so ]] || { echo "$name: FAILED: no module at $build/OmbrelDemo.so; build first" >&2; exit 1; }
-module=$(realpath "$build/OmbrelDemo.so")
+module_file=${module_file:-OmbrelDemo.so}
+[[ -f $build/$module_file ]] || { echo "$name: FAILED: no module at $build/$module_file; build first" >&2; exit 1; }
+module=$(realpath "$build/$module_file")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -88,10 +88,12 @@ else
   problem "Ardour's VST 3 scanner did not read $bundle: $(tr '\n' ' ' <"$work/scan3.log")"
 fi
 
-# Qtractor and MusE: their scanners, as tests/hosts/ runs them, on the module
-# where the package put it.
-for host in qtractor muse; do
-  if log=$(bash "$here/../hosts/$host.sh" /usr/lib/vst 2>&1); then
+# Qtractor and MusE: their scanners, as tests/hosts/ runs them, on the
+# modules where the package put them.
+for host in qtractor:/usr/lib/vst muse:/usr/lib/vst qtractor-clap:/usr/lib/clap; do
+  folder=${host#*:}
+  host=${host%%:*}
+  if log=$(bash "$here/../hosts/$host.sh" "$folder" 2>&1); then
     saw $host "$(grep "^$host saw " <<<"$log" | sed "s/^$host saw //" | paste -sd';' | sed 's/;/; /g')"
   else
     problem "$host: $(grep FAILED <<<"$log")"
