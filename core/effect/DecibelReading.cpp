@@ -29,12 +29,14 @@ std::optional<float> levelOfDecibelText(std::string_view text)
     text = trimmed(text);
     if (text.ends_with("dB"))
         text = trimmed(text.substr(0, text.size() - 2));
-    if (text == "-oo" || text == "-inf")
+    if (text == "-oo")
         return 0.0f;
+    if (text.empty())
+        return std::nullopt;
     double decibels = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decibels);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(decibels) ||
-        decibels > 0.0)
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, decibels, std::chars_format::fixed);
+    if (error != std::errc() || stop != end || !std::isfinite(decibels) || decibels > 0.0)
         return std::nullopt;
     // The levels' decibels rise with their bit patterns, from zero (-inf dB)
     // to 1 (0 dB). dB2string cuts the decibels toward zero, so a level's text

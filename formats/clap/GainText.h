@@ -11,12 +11,11 @@ namespace ombrel::clap {
 // floating-point mode.
 bool writeGainText(float gain, char* buffer, std::uint32_t capacity);
 
-// Reads a text of writeGainText, or a number of decibels up to 0 as a user
-// types it ("-6", "-6.5 dB", "-oo"), back into the gain, whatever the
-// locale. Of the floats near the exact gain it returns the one whose text is
-// the text read, so each of writeGainText's texts comes back as itself.
-// Nothing above 0 dB and nothing but a number and " dB". Call under the
-// default floating-point mode.
+// Reads a gain text back by the core's rule (effect::levelOfDecibelText):
+// each of writeGainText's texts as the largest gain with that very text,
+// "0.000000 dB" as 1 and "-oo dB" as 0, a number of decibels up to 0 as a
+// user types it ("-6", "-6.5 dB"); nothing for a null text. Call under the
+// default floating-point mode: the gain is widened to a double here.
 std::optional<double> readGainText(const char* text);
 
 }  // namespace ombrel::clap

@@ -573,7 +573,9 @@ TEST_F(ClapModule, TextsAreTheVstTextsInDecibels)
         std::optional<double> value;
     } reads[] = {
         {"0.000000 dB", 1.0},    {"-oo dB", 0.0},    {"-oo", 0.0},       {"0", 1.0},
-        {"-0", 1.0},             {"  -oo  dB ", 0.0}, {"-20.0000 dB", {}}, {"-6.02060dB", {}},
+        {"  -oo  dB ", 0.0},
+        // The largest gains with these texts; "-0" is below 0 dB, as "-0.00000" is.
+        {"-20.0000 dB", 0.1f},   {"-6.02060dB", 0.5}, {"-0", std::nextafter(1.0f, 0.0f)},
         {"", std::nullopt},      {"loud", {}},        {"-6.0 dBx", {}},    {"+6 dB", {}},
         {"6", {}},               {"0.5 dB", {}},      {"nan", {}},         {"-inf dB", {}},
         {"inf", {}},             {"dB", {}},          {" ", {}},           {"-6,0 dB", {}},
@@ -582,12 +584,7 @@ TEST_F(ClapModule, TextsAreTheVstTextsInDecibels)
     for (const auto& r : reads) {
         SCOPED_TRACE(r.text);
         const std::optional<double> value = plugin.valueOf(r.text);
-        if (r.value)
-            EXPECT_EQ(value, r.value);
-        else if (std::string(r.text) == "-20.0000 dB" || std::string(r.text) == "-6.02060dB")
-            EXPECT_TRUE(value && *value > 0.0 && *value < 1.0);
-        else
-            EXPECT_EQ(value, std::nullopt);
+        EXPECT_EQ(value, r.value);
     }
     double value = 0.25;
     EXPECT_FALSE(plugin.params()->textToValue(&plugin.plugin(), 0, nullptr, &value));

@@ -532,8 +532,8 @@ TEST_F(Vst3Module, TextsAreTheVstEditionsAndReadBack)
         {"0.000000", kResultOk, 1.0},
         {"-oo", kResultOk, 0.0},
         {" -6.02060 dB ", kResultOk, 0.5},
-        {"-0", kResultOk, 1.0},
-        {"-0.00000", kResultOk, 1.0},
+        {"-0", kResultOk, std::nextafter(1.0f, 0.0f)},  // below 0 dB, as "-0.00000" is
+        {"-0.00000", kResultOk, std::nextafter(1.0f, 0.0f)},
         {"-1000", kResultOk, 0.0},
         {"0.5", kResultFalse, 0},
         {"+oo", kResultFalse, 0},
@@ -549,7 +549,7 @@ TEST_F(Vst3Module, TextsAreTheVstEditionsAndReadBack)
         double value = -1.0;
         EXPECT_EQ(plugin->valueOf(0, r.text, &value), r.result);
         if (r.result == kResultOk) {
-            EXPECT_NEAR(value, r.value, 1e-6);
+            EXPECT_EQ(value, r.value);
         }
     }
     double value = -1.0;
