@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${OMBREL_FUZZ_SECONDS:-60}
-harnesses=(dispatch displaytext programname vst3state vst3text)
+harnesses=(dispatch displaytext programname vst3state vst3text clapstate claptext)
 work=$(mktemp -d)
 
 for h in "${harnesses[@]}"; do
