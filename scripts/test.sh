@@ -40,8 +40,8 @@ cmake --build --preset windows
 bash scripts/wine-ctest.sh --preset windows
 
 step "hosts"
-bash scripts/install-deps.sh ardour qtractor muse lilv-utils sordi
-for host in ardour qtractor qtractor-clap muse lilv ardour-lv2 ardour-vst3; do
+bash scripts/install-deps.sh ardour qtractor muse lilv-utils sordi jackd2 jack-capture xvfb
+for host in ardour qtractor qtractor-clap qtractor-clap-render muse lilv ardour-lv2 ardour-vst3; do
   bash "tests/hosts/$host.sh" build/release
 done
 
