@@ -15,36 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FloatWav.h"
 #include "SampleMatch.h"
-
-namespace {
-
-struct FloatWav {
-    SF_INFO info{};
-    std::vector<float> samples;
-};
-
-bool readFloatWav(const char* path, FloatWav& wav)
-{
-    SNDFILE* file = sf_open(path, SFM_READ, &wav.info);
-    if (!file) {
-        std::fprintf(stderr, "ombrel_compare_wav: cannot read %s: %s\n", path, sf_strerror(nullptr));
-        return false;
-    }
-    bool ok = (wav.info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
-    if (!ok)
-        std::fprintf(stderr, "ombrel_compare_wav: %s is not a 32-bit float file\n", path);
-    if (ok) {
-        wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
-        ok = sf_readf_float(file, wav.samples.data(), wav.info.frames) == wav.info.frames;
-        if (!ok)
-            std::fprintf(stderr, "ombrel_compare_wav: short read from %s\n", path);
-    }
-    sf_close(file);
-    return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,7 +28,7 @@ int main(int argc, char** argv)
     const char* expectedPath = argv[argc - 2];
     const char* actualPath = argv[argc - 1];
     FloatWav expected, actual;
-    if (!readFloatWav(expectedPath, expected) || !readFloatWav(actualPath, actual))
+    if (!readFloatWav("ombrel_compare_wav", expectedPath, expected) || !readFloatWav("ombrel_compare_wav", actualPath, actual))
         return 2;
     if (expected.info.channels != actual.info.channels || expected.info.frames != actual.info.frames ||
         expected.info.samplerate != actual.info.samplerate) {

@@ -15,32 +15,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "FloatWav.h"
+
 namespace {
-
-struct FloatWav {
-    SF_INFO info{};
-    std::vector<float> samples;
-};
-
-bool readFloatWav(const char* path, FloatWav& wav)
-{
-    SNDFILE* file = sf_open(path, SFM_READ, &wav.info);
-    if (!file) {
-        std::fprintf(stderr, "ombrel_cut_clip: cannot read %s: %s\n", path, sf_strerror(nullptr));
-        return false;
-    }
-    bool ok = (wav.info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
-    if (!ok)
-        std::fprintf(stderr, "ombrel_cut_clip: %s is not a 32-bit float file\n", path);
-    if (ok) {
-        wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
-        ok = sf_readf_float(file, wav.samples.data(), wav.info.frames) == wav.info.frames;
-        if (!ok)
-            std::fprintf(stderr, "ombrel_cut_clip: short read from %s\n", path);
-    }
-    sf_close(file);
-    return ok;
-}
 
 bool writeFloatWav(const char* path, const SF_INFO& like, const float* samples, sf_count_t frames)
 {
@@ -80,7 +57,7 @@ int main(int argc, char** argv)
         return 2;
     }
     FloatWav clip, capture;
-    if (!readFloatWav(argv[1], clip) || !readFloatWav(argv[2], capture))
+    if (!readFloatWav("ombrel_cut_clip", argv[1], clip) || !readFloatWav("ombrel_cut_clip", argv[2], capture))
         return 2;
     const long long channels = clip.info.channels;
     if (capture.info.channels != channels || capture.info.samplerate != clip.info.samplerate) {
