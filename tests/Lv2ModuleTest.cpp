@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "EditionReference.h"
 #include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
-#include "SignalFixtures.h"
 #include "loader/ModuleFile.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
 
 using ombrel::hosts::loader::ModuleFile;
-using ombrel::hosts::vst2::PluginInstance;
-using ombrel::hosts::vst2::PluginModule;
 using ombrel::test::bitsOf;
+using ombrel::test::expectSameBits;
+using ombrel::test::GainRun;
 using ombrel::test::HostMode;
-using ombrel::test::testSignal;
+using ombrel::test::Stereo;
+using ombrel::test::stereoSignal;
+using ombrel::test::vst2Render;
 
 namespace {
 
@@ -36,29 +36,20 @@ enum Port : std::uint32_t { kGain, kInput1, kInput2, kOutput1, kOutput2 };
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
 // Sound, then silence long enough for the cascades to reach the float
 // subnormals and rest.
 const Stereo& stream()
 {
-    static const Stereo signal{testSignal(40000, 1), testSignal(40000, 2)};
+    static const Stereo signal = stereoSignal(40000, 1);
     return signal;
 }
 
-// One run() of a schedule: its length and the value on the gain port.
-struct Step {
-    std::uint32_t frames;
-    float gain;
-};
-
-// Lengths and gains taken in turn, each list cycled, until the stream ends.
-std::vector<Step> schedule(const std::vector<std::uint32_t>& lengths, const std::vector<float>& gains,
-                           std::size_t total)
+// Lengths and gains taken in turn, each list cycled, until the stream ends:
+// the run() calls of a schedule, each with the value on the gain port.
+std::vector<GainRun> schedule(const std::vector<std::uint32_t>& lengths, const std::vector<float>& gains,
+                              std::size_t total)
 {
-    std::vector<Step> runs;
+    std::vector<GainRun> runs;
     for (std::size_t done = 0, i = 0; done < total; ++i) {
         const std::uint32_t frames =
             static_cast<std::uint32_t>(std::min<std::size_t>(lengths[i % lengths.size()], total - done));
@@ -66,36 +57,6 @@ std::vector<Step> schedule(const std::vector<std::uint32_t>& lengths, const std:
         done += frames;
     }
     return runs;
-}
-
-// The VST 2 module, the same gain set before each block of the schedule.
-Stereo vstRender(const Stereo& in, const std::vector<Step>& runs)
-{
-    const PluginModule module(OMBREL_MODULE_PATH);
-    PluginInstance vst(module);
-    Stereo out;
-    std::size_t at = 0;
-    for (const Step& step : runs) {
-        std::vector<float> left(in.left.begin() + at, in.left.begin() + at + step.frames);
-        std::vector<float> right(in.right.begin() + at, in.right.begin() + at + step.frames);
-        vst.setParameter(0, step.gain);
-        float* buffers[] = {left.data(), right.data()};
-        vst.process(buffers, buffers, static_cast<std::int32_t>(step.frames));
-        out.left.insert(out.left.end(), left.begin(), left.end());
-        out.right.insert(out.right.end(), right.begin(), right.end());
-        at += step.frames;
-    }
-    return out;
-}
-
-void expectSameBits(const Stereo& actual, const Stereo& expected)
-{
-    ASSERT_EQ(actual.left.size(), expected.left.size());
-    ASSERT_EQ(actual.right.size(), expected.right.size());
-    for (std::size_t i = 0; i < expected.left.size(); ++i) {
-        ASSERT_EQ(bitsOf(actual.left[i]), bitsOf(expected.left[i])) << "channel 1, frame " << i;
-        ASSERT_EQ(bitsOf(actual.right[i]), bitsOf(expected.right[i])) << "channel 2, frame " << i;
-    }
 }
 
 class Lv2Module : public ::testing::Test {
@@ -148,7 +109,7 @@ enum class Wiring { Separate, InPlace, Crossed };
 // Runs `in` through the instance, one run() per entry of the schedule, the
 // gain port set before each; the buffers are connected afresh at every run,
 // at the frames it covers, each channel `lead` floats into its memory.
-Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& runs, Wiring wiring,
+Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<GainRun>& runs, Wiring wiring,
                  std::size_t lead = 0)
 {
     const auto padded = [lead](const std::vector<float>& x) {
@@ -166,7 +127,7 @@ Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& ru
     float gain = 0.0f;
     plugin.connect(kGain, &gain);
     std::size_t at = lead;
-    for (const Step& step : runs) {
+    for (const GainRun& step : runs) {
         float* in1 = work.left.data() + at;
         float* in2 = work.right.data() + at;
         plugin.connect(kInput1, in1);
@@ -195,7 +156,7 @@ Stereo lv2Render(Instance& plugin, const Stereo& in, const std::vector<Step>& ru
     return {unpadded(written.left), unpadded(written.right)};
 }
 
-Stereo lv2Render(const LV2_Descriptor& descriptor, const Stereo& in, const std::vector<Step>& runs,
+Stereo lv2Render(const LV2_Descriptor& descriptor, const Stereo& in, const std::vector<GainRun>& runs,
                  Wiring wiring = Wiring::Separate, std::size_t lead = 0)
 {
     Instance plugin(descriptor);
@@ -246,8 +207,8 @@ TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Step> runs = schedule(c.lengths, c.gains, total);
-        expectSameBits(lv2Render(*descriptor, stream(), runs, c.wiring), vstRender(stream(), runs));
+        const std::vector<GainRun> runs = schedule(c.lengths, c.gains, total);
+        expectSameBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), runs));
     }
 }
 
@@ -256,8 +217,8 @@ TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
 // frame loop, and odd ones, which move the next run's buffers by a float.
 TEST_F(Lv2Module, BuffersAtEveryFourByteOffsetGiveTheVstModulesBits)
 {
-    const std::vector<Step> runs = schedule({300, 1, 64, 3, 1000, 7}, {0.5f}, stream().left.size());
-    const Stereo expected = vstRender(stream(), runs);
+    const std::vector<GainRun> runs = schedule({300, 1, 64, 3, 1000, 7}, {0.5f}, stream().left.size());
+    const Stereo expected = vst2Render(stream(), runs);
     const struct {
         const char* name;
         Wiring wiring;
@@ -271,13 +232,13 @@ TEST_F(Lv2Module, BuffersAtEveryFourByteOffsetGiveTheVstModulesBits)
 
 TEST_F(Lv2Module, InstancesShareNothing)
 {
-    const std::vector<Step> runs = schedule({300, 7}, {0.5f}, stream().left.size());
-    const Stereo alone = vstRender(stream(), runs);
+    const std::vector<GainRun> runs = schedule({300, 7}, {0.5f}, stream().left.size());
+    const Stereo alone = vst2Render(stream(), runs);
     Instance a(*descriptor), b(*descriptor);
     a.activate();
     b.activate();
     // b runs a different signal first, then a runs while b goes on.
-    const Stereo other{testSignal(5000, 3), testSignal(5000, 4)};
+    const Stereo other = stereoSignal(5000, 3);
     lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
     expectSameBits(lv2Render(a, stream(), runs, Wiring::Separate), alone);
     lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
@@ -285,9 +246,9 @@ TEST_F(Lv2Module, InstancesShareNothing)
 
 TEST_F(Lv2Module, ActivateStartsFromSilenceAgain)
 {
-    const std::vector<Step> runs = schedule({4096}, {1.0f}, stream().left.size());
-    const Stereo fresh = vstRender(stream(), runs);
-    const Stereo sound{testSignal(2000, 5), testSignal(2000, 6)};
+    const std::vector<GainRun> runs = schedule({4096}, {1.0f}, stream().left.size());
+    const Stereo fresh = vst2Render(stream(), runs);
+    const Stereo sound = stereoSignal(2000, 5);
 
     Instance plugin(*descriptor);
     plugin.activate();
@@ -306,8 +267,8 @@ TEST_F(Lv2Module, ActivateStartsFromSilenceAgain)
 
 TEST_F(Lv2Module, HostFloatingPointModeChangesNothingAndComesBack)
 {
-    const std::vector<Step> runs = schedule({256, 1, 1000}, {0.5f}, stream().left.size());
-    const Stereo expected = vstRender(stream(), runs);
+    const std::vector<GainRun> runs = schedule({256, 1, 1000}, {0.5f}, stream().left.size());
+    const Stereo expected = vst2Render(stream(), runs);
     const std::uint64_t saved = HostMode::get();
     for (std::uint64_t extra : {HostMode::flushToZero, HostMode::denormalsAreZero, HostMode::towardZero,
                                 HostMode::upward,
@@ -330,9 +291,9 @@ TEST_F(Lv2Module, HostFloatingPointModeChangesNothingAndComesBack)
 // no host would give, gets the very same filter.
 TEST_F(Lv2Module, EverySampleRateInstantiatesTheSameFilter)
 {
-    const Stereo in{testSignal(3000, 7), testSignal(3000, 8)};
-    const std::vector<Step> runs = schedule({3000}, {1.0f}, 3000);
-    const Stereo expected = vstRender(in, runs);
+    const Stereo in = stereoSignal(3000, 7);
+    const std::vector<GainRun> runs = schedule({3000}, {1.0f}, 3000);
+    const Stereo expected = vst2Render(in, runs);
     for (double rate : {44100.0, 48000.0, 8000.0, 384000.0, 1.0, 0.0, -48000.0,
                         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(rate);
@@ -350,7 +311,7 @@ TEST_F(Lv2Module, EverySampleRateInstantiatesTheSameFilter)
 // written. A port the plug-in does not have is ignored.
 TEST_F(Lv2Module, UnconnectedAndUnknownPortsAreHarmless)
 {
-    Stereo in{testSignal(1000, 9), testSignal(1000, 10)};
+    Stereo in = stereoSignal(1000, 9);
     Stereo out{std::vector<float>(1000), std::vector<float>(1000)};
     std::memset(out.left.data(), 0xA5, out.left.size() * sizeof(float));
     std::memset(out.right.data(), 0xA5, out.right.size() * sizeof(float));
@@ -389,7 +350,7 @@ TEST_F(Lv2Module, UnconnectedAndUnknownPortsAreHarmless)
     connectAudioAt(700);
     plugin.run(300);
     plugin.deactivate();
-    expectSameBits(out, vstRender(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
+    expectSameBits(out, vst2Render(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
 }
 
 // Hosts that scan for plug-ins load and unload a module many times; anything

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "HeapInUse.h"
+#include "EditionReference.h"
 #include "HostFloatingPointMode.h"
-#include "SignalFixtures.h"
 #include "clap/EventList.h"
 #include "clap/Extensions.h"
 #include "clap/HostRecord.h"
@@ -26,8 +26,6 @@
 #include "clap/MemoryOutputStream.h"
 #include "clap/PluginInstance.h"
 #include "clap/PluginModule.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
 
 namespace clap = ombrel::clap;
 using ombrel::hosts::clap::EventList;
@@ -37,20 +35,20 @@ using ombrel::hosts::clap::MemoryOutputStream;
 using ombrel::hosts::clap::PluginInstance;
 using ombrel::hosts::clap::PluginModule;
 using ombrel::test::bitsOf;
+using ombrel::test::expectSameBits;
+using ombrel::test::GainRun;
 using ombrel::test::HostMode;
-using ombrel::test::testSignal;
+using ombrel::test::Stereo;
+using ombrel::test::stereoSignal;
+using ombrel::test::vst2Render;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
 const Stereo& stream()
 {
-    static const Stereo signal{testSignal(40000, 11), testSignal(40000, 12)};
+    static const Stereo signal = stereoSignal(40000, 11);
     return signal;
 }
 
@@ -81,21 +79,11 @@ double definedValue(double value)
 // block, or the previous event's frame for one before it.
 Stereo vstRender(const Stereo& in, const std::vector<Block>& blocks)
 {
-    const ombrel::hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
-    ombrel::hosts::vst2::PluginInstance vst(module);
-    Stereo out = in;
-    std::size_t start = 0;
+    std::vector<GainRun> runs;
     double value = 1.0;
     const auto run = [&](std::uint32_t from, std::uint32_t to) {
-        if (to <= from)
-            return;
-        std::vector<float> left(out.left.begin() + start + from, out.left.begin() + start + to);
-        std::vector<float> right(out.right.begin() + start + from, out.right.begin() + start + to);
-        vst.setParameter(0, static_cast<float>(value));
-        float* buffers[] = {left.data(), right.data()};
-        vst.process(buffers, buffers, static_cast<std::int32_t>(left.size()));
-        std::copy(left.begin(), left.end(), out.left.begin() + start + from);
-        std::copy(right.begin(), right.end(), out.right.begin() + start + from);
+        if (to > from)
+            runs.push_back({to - from, static_cast<float>(value)});
     };
     for (const Block& block : blocks) {
         std::uint32_t at = 0;
@@ -108,18 +96,8 @@ Stereo vstRender(const Stereo& in, const std::vector<Block>& blocks)
             value = definedValue(event.value);
         }
         run(at, block.frames);
-        start += block.frames;
     }
-    return out;
-}
-
-void expectSameBits(const Stereo& actual, const Stereo& expected)
-{
-    ASSERT_EQ(actual.left.size(), expected.left.size());
-    for (std::size_t i = 0; i < expected.left.size(); ++i) {
-        ASSERT_EQ(bitsOf(actual.left[i]), bitsOf(expected.left[i])) << "channel 1, frame " << i;
-        ASSERT_EQ(bitsOf(actual.right[i]), bitsOf(expected.right[i])) << "channel 2, frame " << i;
-    }
+    return vst2Render(in, runs);
 }
 
 enum class Wiring { Separate, InPlace, Crossed };
@@ -427,15 +405,13 @@ TEST_F(ClapModule, FlushSetsTheValueOutsideProcessing)
     flushValue(plugin, 0.375);
     ASSERT_TRUE(plugin.activate());
     const std::vector<Block> blocks = {{5000, {}}};
-    Stereo expected = vstRender(stream(), {{5000, {{0, 0.375}}}});
-    Stereo in{std::vector<float>(stream().left.begin(), stream().left.begin() + 5000),
-              std::vector<float>(stream().right.begin(), stream().right.begin() + 5000)};
+    const Stereo in{std::vector<float>(stream().left.begin(), stream().left.begin() + 5000),
+                    std::vector<float>(stream().right.begin(), stream().right.begin() + 5000)};
+    const Stereo expected = vstRender(in, {{5000, {{0, 0.375}}}});
     // Active, not yet processing: flush comes from the audio thread.
     flushValue(plugin, 0.0);
     flushValue(plugin, 0.375);
     ASSERT_TRUE(plugin.startProcessing());
-    expected.left.resize(5000);
-    expected.right.resize(5000);
     expectSameBits(clapRender(plugin, in, blocks), expected);
 }
 
@@ -445,7 +421,7 @@ TEST_F(ClapModule, ActivateAndResetStartFromSilence)
 {
     const std::vector<Block> blocks = randomBlocks(stream().left.size(), 5);
     const Stereo fresh = vstRender(stream(), blocks);
-    const Stereo sound{testSignal(2000, 13), testSignal(2000, 14)};
+    const Stereo sound = stereoSignal(2000, 13);
     const std::vector<Block> soundBlocks = {{2000, {{0, 1.0}}}};
 
     Running plugin(*module, host);

@@ -16,10 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
+#include "EditionReference.h"
 #include "HostFloatingPointMode.h"
-#include "SignalFixtures.h"
 #include "effect/DecibelText.h"
 #include "vst3/EffectInstance.h"
 #include "vst3/MemoryStream.h"
@@ -32,23 +30,23 @@ using ombrel::hosts::vst3::MemoryStream;
 using ombrel::hosts::vst3::ModuleLibrary;
 using ombrel::hosts::vst3::narrowed;
 using ombrel::test::bitsOf;
+using ombrel::test::expectSameBits;
 using ombrel::test::HostMode;
-using ombrel::test::testSignal;
+using ombrel::test::runsOfEqualGain;
+using ombrel::test::Stereo;
+using ombrel::test::stereoSignal;
+using ombrel::test::vst2Render;
 
 namespace {
 
 using Point = EffectInstance::Point;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
 // Sound, then silence long enough for the cascades to reach the float
 // subnormals and rest.
 const Stereo& stream()
 {
-    static const Stereo signal{testSignal(40000, 11), testSignal(40000, 12)};
+    static const Stereo signal = stereoSignal(40000, 11);
     return signal;
 }
 
@@ -56,32 +54,7 @@ const Stereo& stream()
 // go as one block.
 Stereo vstRender(const Stereo& in, const std::vector<float>& gains)
 {
-    const ombrel::hosts::vst2::PluginModule module(OMBREL_MODULE_PATH);
-    ombrel::hosts::vst2::PluginInstance vst(module);
-    Stereo out = in;
-    for (std::size_t at = 0; at < gains.size();) {
-        std::size_t end = at + 1;
-        while (end < gains.size() && bitsOf(gains[end]) == bitsOf(gains[at]))
-            ++end;
-        std::vector<float> left(out.left.begin() + at, out.left.begin() + end);
-        std::vector<float> right(out.right.begin() + at, out.right.begin() + end);
-        vst.setParameter(0, gains[at]);
-        float* buffers[] = {left.data(), right.data()};
-        vst.process(buffers, buffers, static_cast<std::int32_t>(left.size()));
-        std::copy(left.begin(), left.end(), out.left.begin() + at);
-        std::copy(right.begin(), right.end(), out.right.begin() + at);
-        at = end;
-    }
-    return out;
-}
-
-void expectSameBits(const Stereo& actual, const Stereo& expected)
-{
-    ASSERT_EQ(actual.left.size(), expected.left.size());
-    for (std::size_t i = 0; i < expected.left.size(); ++i) {
-        ASSERT_EQ(bitsOf(actual.left[i]), bitsOf(expected.left[i])) << "channel 1, frame " << i;
-        ASSERT_EQ(bitsOf(actual.right[i]), bitsOf(expected.right[i])) << "channel 2, frame " << i;
-    }
+    return vst2Render(in, runsOfEqualGain(gains));
 }
 
 // One process call: its length and its gain points.
@@ -381,7 +354,7 @@ TEST_F(Vst3Module, BadPointsGetTheDefinedAnswer)
         {"a point before the previous one replaces its value", {{4, 0.5}, {1, 0.0}}, {0.8f, 0.6f, 0.4f, 0.2f, 0, 0}},
         {"values outside 0 to 1 and NaN", {{0, 7.0}, {1, -2.0}, {2, kNaN}, {3, 0.5}}, {1, 0, 0, 0.5, 0.5, 0.5}},
     };
-    const Stereo in{testSignal(1006, 13), testSignal(1006, 14)};
+    const Stereo in = stereoSignal(1006, 13);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto plugin = create();
@@ -396,7 +369,7 @@ TEST_F(Vst3Module, BadPointsGetTheDefinedAnswer)
 // and the next block starts from there.
 TEST_F(Vst3Module, AFlushMovesTheGainOnly)
 {
-    const Stereo in{testSignal(3000, 15), testSignal(3000, 16)};
+    const Stereo in = stereoSignal(3000, 15);
     auto plugin = create();
     const Point points[] = {{0, 0.75}, {5, 0.25}};
     EXPECT_EQ(plugin->process(nullptr, nullptr, 0, points), kResultOk);
@@ -413,7 +386,7 @@ TEST_F(Vst3Module, ReactivationStartsFromSilence)
     const std::vector<Block> blocks = randomBlocks(stream().left.size(), 7);
     double start = 1.0;
     const Stereo fresh = vstRender(stream(), curveGains(start, blocks));
-    const Stereo sound{testSignal(2000, 17), testSignal(2000, 18)};
+    const Stereo sound = stereoSignal(2000, 17);
     auto plugin = create();
     vst3Render(*plugin, sound, {{2000, {{0, 1.0}}}});
     // Without a new activation the sound before rings on into the stream.
@@ -436,7 +409,7 @@ TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
     EXPECT_EQ(plugin->controller()->getState(&controllerState), kResultOk);
     EXPECT_TRUE(controllerState.bytes().empty());
 
-    const Stereo in{testSignal(3000, 19), testSignal(3000, 20)};
+    const Stereo in = stereoSignal(3000, 19);
     for (std::int32_t mostPerRead : {1, 5, 12, 1000}) {
         SCOPED_TRACE(mostPerRead);
         auto other = create();
@@ -480,7 +453,7 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
         {"infinity", stateOf("Omb1", INFINITY)},
         {"garbage", garbage},
     };
-    const Stereo in{testSignal(2000, 21), testSignal(2000, 22)};
+    const Stereo in = stereoSignal(2000, 21);
     const Stereo expected = vstRender(in, std::vector<float>(2000, 0.75f));
     for (const auto& c : cases) {
         for (std::int32_t mostPerRead : {1, 1000}) {
