@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The release packages on the oldest and the newest Debian release the
+# archive serves: a Debian 11 (bullseye) and a Debian 13 (trixie) root, made
+# with debootstrap and kept between runs, each with its own compiler and its
+# own hosts. The freshly built .debs in DIST are installed in each with
+# apt-get, and tests/roots/inside.sh runs there: `ombrel demo`, the host-side
+# tests built with the root's compiler on the installed modules, the
+# release's real hosts, and the purge. Nothing of this machine's own
+# packages is touched.
+#
+#   bash tests/roots/roots.sh [DIST] [RELEASE...]
+#
+# The roots live in $OMBREL_ROOTS (default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/ombrel/roots), one folder per release; a
+# root is remade when its package list below changes. /proc, /dev, /dev/shm
+# and /sys are mounted in a mount namespace of this step's own, so nothing
+# stays mounted when it ends or dies. Exits 77, saying so, when a root must
+# be made or updated and the archive cannot be reached.
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+repo=$(realpath "$here/../..")
+dist=$(realpath "${1:-dist}")
+shift || true
+releases=("$@")
+((${#releases[@]})) || releases=(bullseye trixie)
+cache=${OMBREL_ROOTS:-${XDG_CACHE_HOME:-$HOME/.cache}/ombrel/roots}
+mirror=http://deb.debian.org/debian
+
+[[ $(id -u) -eq 0 ]] || { echo "roots: FAILED: debootstrap and chroot need root" >&2; exit 1; }
+deb=$(compgen -G "$dist/ombrel-demo_*_amd64.deb") || { echo "roots: FAILED: no amd64 package in $dist" >&2; exit 1; }
+arm64_deb=$(compgen -G "$dist/ombrel-demo_*_arm64.deb") || { echo "roots: FAILED: no arm64 package in $dist" >&2; exit 1; }
+bash "$repo/scripts/install-deps.sh" debootstrap qemu-user
+
+# What each root holds beyond debootstrap's minimal base: the compiler and
+# libraries the host-side tests build with, the cross compiler and C library
+# for the arm64 modules, and the release's real hosts.
+build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev libfftw3-dev
+  nlohmann-json3-dev lv2-dev liblilv-dev scdoc g++-aarch64-linux-gnu qemu-user
+  file man-db bash-completion lilv-utils sordi"
+declare -A host_packages=(
+  [bullseye]="ardour"
+  [trixie]="ardour qtractor audacity jackd2 jack-example-tools xvfb xauth"
+)
+
+# in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
+# of its own holding the root's /proc, /dev, /dev/shm and /sys, the tree
+# read-only at /ombrel and DIST at /dist.
+in_root() {
+  local root=$1
+  shift
+  unshare --mount --propagation private -- bash -euc '
+    root=$1 repo=$2 dist=$3
+    shift 3
+    mount -t proc proc "$root/proc"
+    mount --bind /dev "$root/dev"
+    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+    mount -t sysfs sys "$root/sys"
+    mkdir -p "$root/ombrel" "$root/dist"
+    mount --bind "$repo" "$root/ombrel"
+    mount -o remount,bind,ro "$root/ombrel"
+    mount --bind "$dist" "$root/dist"
+    mount -o remount,bind,ro "$root/dist"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+  ' in_root "$root" "$repo" "$dist" "$@"
+}
+
+# reachable RELEASE: whether the archive serves RELEASE.
+reachable() {
+  wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$1/InRelease"
+}
+
+# make_root RELEASE: makes or updates the root of RELEASE. Its stamp holds
+# the package list it was made with.
+make_root() {
+  local release=$1 root=$cache/$1 wanted stamp
+  wanted=$(tr -s ' \n' '\n' <<<"$build_packages ${host_packages[$release]}" | grep . | sort -u)
+  stamp=$root/.ombrel-root
+  [[ -f $stamp && $(cat "$stamp") == "$wanted" ]] && return 0
+  if ! reachable "$release"; then
+    echo "roots: SKIPPED: the Debian archive ($mirror) cannot be reached, and the $release root in $root is not made"
+    exit 77
+  fi
+  if [[ ! -f $root/.ombrel-base ]]; then
+    echo "roots: making the $release root in $root with debootstrap"
+    rm -rf "$root"
+    mkdir -p "$cache"
+    debootstrap --variant=minbase "$release" "$root" "$mirror" >"$cache/$release.log" 2>&1 ||
+      { tail -5 "$cache/$release.log" >&2; echo "roots: FAILED: debootstrap $release" >&2; exit 1; }
+    touch "$root/.ombrel-base"
+  fi
+  echo "roots: installing into the $release root: $(paste -sd' ' <<<"$wanted")"
+  in_root "$root" sh -c 'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@"' sh $wanted \
+    >"$cache/$release.log" 2>&1 ||
+    { tail -5 "$cache/$release.log" >&2; echo "roots: FAILED: apt-get install in the $release root" >&2; exit 1; }
+  in_root "$root" apt-get clean
+  echo "$wanted" >"$stamp"
+}
+
+status=0
+for release in "${releases[@]}"; do
+  SECONDS=0
+  make_root "$release"
+  echo "roots: the $release root is ready (${SECONDS}s)"
+  in_root "$cache/$release" bash /ombrel/tests/roots/inside.sh "/dist/${deb##*/}" "/dist/${arm64_deb##*/}" ||
+    status=1
+  echo "roots: $release took ${SECONDS}s"
+done
+((status == 0)) && echo "roots: passed" || { echo "roots: FAILED" >&2; exit 1; }
