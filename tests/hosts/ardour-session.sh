@@ -1,7 +1,13 @@
 # Sourced by the Ardour tests after common.sh: a headless session with one
-# stereo track whose take is the test signal, and its export.
-need ardour7-lua
-need ardour7-export
+# stereo track whose take is the test signal, and its export. Ardour's
+# programs and folders carry its major version: ardour7 on Debian 12,
+# ardour8 on Debian 13; the newest one installed is tested.
+ardour_version=$(compgen -G '/usr/lib/ardour[0-9]*' | sed 's|.*/ardour||' | sort -n | tail -1) ||
+  fail "no Ardour in /usr/lib; install the Debian package $package"
+ardour_lib=/usr/lib/ardour$ardour_version
+ardour_cache=$HOME/.cache/ardour$ardour_version
+need ardour$ardour_version-lua
+need ardour$ardour_version-export
 tools=$build/tests/hosts
 [[ -x $build/ombrel && -x $tools/ombrel_compare_wav ]] || fail "no ombrel or host test tools in $build; build first"
 session=$work/session
@@ -22,7 +28,7 @@ ardour_try() {
 
 # lua SCRIPT ARGS...: runs an Ardour Lua script and prints its report lines.
 lua() {
-  ardour "ardour7-lua $1" "$work/lua.log" timeout 120 ardour7-lua "$here/$1" "${@:2}" ||
+  ardour "ardour$ardour_version-lua $1" "$work/lua.log" timeout 120 ardour$ardour_version-lua "$here/$1" "${@:2}" ||
     fail "$1: $(grep -m1 '^Error' "$work/lua.log" || tail -1 "$work/lua.log")"
   grep -E '^(take|saw|set) ' "$work/lua.log" || true
 }
@@ -30,9 +36,26 @@ lua() {
 # export_session FILE: the session's mix as 32-bit float WAV.
 export_session() {
   rm -f "$1"
-  ardour "ardour7-export of ${1##*/}" "$work/export.log" timeout 120 ardour7-export -b float -o "$1" "$session" take ||
-    fail "ardour7-export failed: $(tail -1 "$work/export.log")"
-  [[ -s $1 ]] || fail "ardour7-export wrote no $1"
+  ardour "ardour$ardour_version-export of ${1##*/}" "$work/export.log" timeout 120 ardour$ardour_version-export -b float -o "$1" "$session" take ||
+    fail "ardour$ardour_version-export failed: $(tail -1 "$work/export.log")"
+  [[ -s $1 ]] || fail "ardour$ardour_version-export wrote no $1"
+}
+
+# compare_export [--allow-flush] EXPECTED EXPORT: compares an export with
+# what it must hold. Ardour 8 appends a few frames after the region; they
+# must be silent (ombrel_cut_clip requires that) and are left out, and the
+# region must start the export.
+compare_export() {
+  local flush=() region=$2 cut
+  [[ $1 != --allow-flush ]] || { flush=("$1"); shift; }
+  if ((ardour_version >= 8)); then
+    region=${2%.wav}-region.wav
+    cut=$("$tools/ombrel_cut_clip" "$1" "$2" "$region") || return 1
+    [[ $cut =~ ^"the clip is frames 0 to "([0-9]+)" of the capture's "([0-9]+)$ ]] ||
+      { echo "$name: the region is not at the start of the export: $cut" >&2; return 1; }
+    echo "$name: the export holds $((BASH_REMATCH[2] - BASH_REMATCH[1] - 1)) silent frames after the region"
+  fi
+  "$tools/ombrel_compare_wav" "${flush[@]}" "$1" "$region"
 }
 
 # saved: the plug-in's element in the saved session file.
@@ -56,7 +79,7 @@ record_take() {
 
   echo "$name: export without the plug-in must equal the input"
   export_session "$work/dry.wav"
-  "$tools/ombrel_compare_wav" "$work/input.wav" "$work/dry.wav" ||
+  compare_export "$work/input.wav" "$work/dry.wav" ||
     fail "Ardour's export without the plug-in differs from its input"
 }
 
@@ -68,6 +91,6 @@ expect_wet_export() {
   echo "$name: export through the plug-in at Gain $1 must equal the module driven directly"
   export_session "$work/wet.wav"
   "$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain="$1" --block 256 --quiet
-  "$tools/ombrel_compare_wav" --allow-flush "$work/direct.wav" "$work/wet.wav" ||
+  compare_export --allow-flush "$work/direct.wav" "$work/wet.wav" ||
     fail "Ardour's export through the plug-in differs from the module driven directly"
 }

@@ -10,9 +10,9 @@ name=ardour-vst3
 package=ardour
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-need $scanner
 source "$here/ardour-session.sh"
+scanner=$ardour_lib/ardour-vst3-scanner
+need $scanner
 gain=0.5
 class_id=B0A19B357A336083E2B031C342C65DE6
 [[ -f $build/OmbrelDemo.vst3/Contents/$(uname -m)-linux/OmbrelDemo.so ]] ||
@@ -26,11 +26,11 @@ cp -r "$build/OmbrelDemo.vst3" "$work/vst3/"
 find "$work/vst3" -exec touch -h -d '-1 minute' {} +
 export VST3_PATH=$work/vst3
 scan() {
-  rm -rf "$HOME/.cache/ardour7"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 $scanner "$work/vst3/OmbrelDemo.vst3"
+  rm -rf "$ardour_cache"
+  LD_LIBRARY_PATH=$ardour_lib timeout 60 $scanner "$work/vst3/OmbrelDemo.vst3"
 }
 host_step ardour-vst3-scanner "$work/scan.log" scan || true
-cache=$(compgen -G "$HOME/.cache/ardour7/vst/*.v3i") ||
+cache=$(compgen -G "$ardour_cache/vst/*.v3i") ||
   fail "Ardour's VST 3 scanner did not load the bundle: $(tr '\n' ' ' <"$work/scan.log")"
 grep -q "uid=\"$class_id\" name=\"Ombrel Demo\" vendor=\"Ombrel Audio\" category=\"Fx\" version=\"1.0.0\"" "$cache" ||
   fail "the scanner's cache holds another description: $(cat "$cache")"

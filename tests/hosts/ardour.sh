@@ -9,8 +9,8 @@ name=ardour
 package=ardour
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
-need /usr/lib/ardour7/ardour-vst-scanner
 source "$here/ardour-session.sh"
+need $ardour_lib/ardour-vst-scanner
 gain=0.5
 
 # Ardour's Lua session does not scan; it reads the cache the scanner writes,
@@ -20,11 +20,11 @@ cp "$module" "$work/vst/OmbrelDemo.so"
 touch -d '-1 minute' "$work/vst/OmbrelDemo.so"
 export LXVST_PATH=$work/vst
 scan() {
-  rm -rf "$HOME/.cache/ardour7"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so"
+  rm -rf "$ardour_cache"
+  LD_LIBRARY_PATH=$ardour_lib timeout 60 $ardour_lib/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so"
 }
 host_step ardour-vst-scanner "$work/scan.log" scan || true
-compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null ||
+compgen -G "$ardour_cache/vst/*.v2i" >/dev/null ||
   fail "Ardour's VST scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
 
 record_take

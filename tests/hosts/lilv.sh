@@ -37,7 +37,10 @@ host_step lv2info "$work/info.log" info ||
   fail "lv2info did not find $lv2_uri: $(grep -v manifest.ttl "$work/info.log" | tail -1)"
 field() { sed -n "s/^[[:space:]]*$1:[[:space:]]*//p" "$work/info.txt" | head -1; }
 expect name "$(field Name)" "Ombrel Demo"
-expect class "$(field Class)" "Allpass Plugin"
+# The class's label is the system's LV2 vocabulary's: "Allpass Plugin" up
+# to Debian 12, "Allpass Filter Plugin" in Debian 13's LV2 1.18.10.
+class=$(sed -n '/^lv2:AllpassPlugin$/,/\.$/s/^[[:space:]]*rdfs:label "\(.*\)" ;$/\1/p' /usr/lib/lv2/core.lv2/lv2core.ttl)
+expect class "$(field Class)" "$class"
 expect author "$(field Author)" "Ombrel Audio"
 expect "author homepage" "$(field 'Author Homepage')" "https://www.ombrel.example/"
 expect latency "$(field 'Has latency')" "no"
