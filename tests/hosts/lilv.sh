@@ -48,9 +48,27 @@ expect "optional features" "$(field 'Optional Features')" "http://lv2plug.in/ns/
 required=$(field 'Required Features')
 [[ -z $required ]] || fail "the plug-in requires features: $required"
 echo "$name saw required features: none"
+# port_types: the ports' listing with each port's types on one line,
+# sorted: lilv lists them in the order it keeps them, which Debian 13's
+# lilv 0.24.26 changed.
+port_types() {
+  local line types=()
+  while IFS= read -r line; do
+    if [[ $line == "Type: "* ]]; then
+      types=("${line#Type: }")
+    elif ((${#types[@]})) && [[ $line == http* ]]; then
+      types+=("$line")
+    else
+      ((${#types[@]} == 0)) || echo "Type: $(printf '%s\n' "${types[@]}" | sort | paste -sd' ')"
+      types=()
+      echo "$line"
+    fi
+  done
+  ((${#types[@]} == 0)) || echo "Type: $(printf '%s\n' "${types[@]}" | sort | paste -sd' ')"
+}
 # The ports as lv2info lists them, each run of blanks made one space.
-ports=$(sed -n '/^[[:space:]]*Port 0:/,$p' "$work/info.txt" | tr -s ' \t' ' ' | sed 's/^ //' | grep -v '^$')
-expected=$(cat <<'END'
+ports=$(sed -n '/^[[:space:]]*Port 0:/,$p' "$work/info.txt" | tr -s ' \t' ' ' | sed 's/^ //' | grep -v '^$' | port_types)
+expected=$(port_types <<'END'
 Port 0:
 Type: http://lv2plug.in/ns/lv2core#InputPort
 http://lv2plug.in/ns/lv2core#ControlPort

@@ -15,9 +15,10 @@ need "${scanner:-qtractor_plugin_scan}"
 scan() { timeout 60 "$scanner" <<<"VST2:$module"; }
 host_step qtractor_plugin_scan "$work/scan.log" scan || true
 output=$(<"$work/scan.log")
-line=$(grep -m1 '^VST|' <<<"$output") || fail "the scanner did not load the module: $output"
+# Qtractor 1 (Debian 13) names the type VST2, Qtractor 0.9 VST.
+line=$(grep -m1 -E '^VST2?\|' <<<"$output") || fail "the scanner did not load the module: $output"
 IFS='|' read -r type effect audio midi parameters flags path index id <<<"$line"
-expect type "$type" VST
+if [[ $type == VST2 ]]; then echo "$name saw type: $type"; else expect type "$type" VST; fi
 expect name "$effect" "Ombrel Demo"
 expect "audio in:out" "$audio" 2:2
 expect "MIDI in:out" "$midi" 0:0

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the amd64 package as a user does (apt-get install ./dist/...deb),
-# checks that hosts and tools find all of it with no search path set, and
-# purges it again, checking that nothing it installed is left. Every problem
-# is reported before the script fails; the package is purged on any exit.
+# checks that hosts and tools find all of it with no search path set, runs
+# COMMAND (if given) with the package installed, and purges it again,
+# checking that nothing it installed is left. Every problem is reported
+# before the script fails; the package is purged on any exit.
 #
-#   bash tests/package/installed.sh [DIST] [BUILD_DIR]
+#   bash tests/package/installed.sh [DIST] [BUILD_DIR] [COMMAND...]
 #
-# BUILD_DIR holds the shared-vector test (default build/package-amd64).
+# BUILD_DIR holds the shared-vector test (default build/package-amd64). It
+# runs only inside a root that tests/roots/roots.sh made, so that a package
+# the user installed on the machine is never purged.
 set -euo pipefail
 dist=${1:-dist}
 build=${2:-build/package-amd64}
+after=("${@:3}")
 here=$(dirname "$(realpath "$0")")
+[[ -f /.ombrel-root ]] ||
+  { echo "installed: FAILED: runs only inside a root of tests/roots/roots.sh: it installs and purges ombrel-demo" >&2; exit 1; }
 deb=$(compgen -G "$dist/ombrel-demo_*_amd64.deb") || { echo "installed: FAILED: no amd64 package in $dist" >&2; exit 1; }
 deb=$(realpath "$deb")
 vector=$(realpath "$build/tests/ombrel_shared_vector_tests")
@@ -42,18 +48,26 @@ installed=$(dpkg -L ombrel-demo)
 echo "installed: ombrel-demo $version, $(grep -c . <<<"$installed") paths"
 
 # Ardour: its scanner reads the module into its cache, and Ardour then lists
-# it from its own default search path.
+# it from its own default search path. Its programs and folders carry its
+# major version; Ardour 6 has no Lua session, and only its scanners run.
+ardour_version=$(compgen -G '/usr/lib/ardour[0-9]*' | sed 's|.*/ardour||' | sort -n | tail -1) || true
+ardour_lib=/usr/lib/ardour$ardour_version
+ardour_cache=$HOME/.cache/ardour$ardour_version
+ardour_lua=ardour$ardour_version-lua
+command -v "$ardour_lua" >/dev/null || ardour_lua=
 scan() {
-  rm -rf "$HOME/.cache/ardour7"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/OmbrelDemo.so
+  rm -rf "$ardour_cache"
+  LD_LIBRARY_PATH=$ardour_lib timeout 60 "$ardour_lib/ardour-vst-scanner" -f /usr/lib/vst/OmbrelDemo.so
 }
 find_module() {
   rm -rf "$work/session"
-  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session" LXVST 1332568684
+  timeout 120 "$ardour_lua" "$here/ardour-find.lua" "$work/session" LXVST 1332568684
 }
 host_step ardour-vst-scanner "$work/scan.log" scan || true
-if compgen -G "$HOME/.cache/ardour7/vst/*.v2i" >/dev/null; then
-  host_step "ardour7-lua ardour-find.lua" "$work/find.log" find_module || true
+if [[ -z $ardour_lua ]] && compgen -G "$ardour_cache/vst/*.v2i" >/dev/null; then
+  saw "ardour $ardour_version's scanner" "$(compgen -G "$ardour_cache/vst/*.v2i")"
+elif compgen -G "$ardour_cache/vst/*.v2i" >/dev/null; then
+  host_step "$ardour_lua ardour-find.lua" "$work/find.log" find_module || true
   found=$(grep '^saw ' "$work/find.log") || true
   if [[ $found == *"saw path: /usr/lib/vst/OmbrelDemo.so"* ]]; then
     saw ardour "$(sed 's/^saw //' <<<"$found" | paste -sd';' | sed 's/;/; /g')"
@@ -68,16 +82,18 @@ fi
 # then lists the plug-in from its own VST 3 search path, VST3_PATH unset.
 bundle=/usr/lib/vst3/OmbrelDemo.vst3
 scan3() {
-  rm -rf "$HOME/.cache/ardour7"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner "$bundle"
+  rm -rf "$ardour_cache"
+  LD_LIBRARY_PATH=$ardour_lib timeout 60 "$ardour_lib/ardour-vst3-scanner" "$bundle"
 }
 find_bundle() {
   rm -rf "$work/session3"
-  timeout 120 ardour7-lua "$here/ardour-find.lua" "$work/session3" VST3 B0A19B357A336083E2B031C342C65DE6
+  timeout 120 "$ardour_lua" "$here/ardour-find.lua" "$work/session3" VST3 B0A19B357A336083E2B031C342C65DE6
 }
 host_step ardour-vst3-scanner "$work/scan3.log" scan3 || true
-if compgen -G "$HOME/.cache/ardour7/vst/*.v3i" >/dev/null; then
-  host_step "ardour7-lua ardour-find.lua" "$work/find3.log" find_bundle || true
+if [[ -z $ardour_lua ]] && compgen -G "$ardour_cache/vst/*.v3i" >/dev/null; then
+  saw "ardour $ardour_version's VST 3 scanner" "$(compgen -G "$ardour_cache/vst/*.v3i")"
+elif compgen -G "$ardour_cache/vst/*.v3i" >/dev/null; then
+  host_step "$ardour_lua ardour-find.lua" "$work/find3.log" find_bundle || true
   found=$(grep '^saw ' "$work/find3.log") || true
   if [[ $found == *"saw path: $bundle/Contents/x86_64-linux/OmbrelDemo.so"* ]]; then
     saw "ardour (VST 3)" "$(sed 's/^saw //' <<<"$found" | paste -sd';' | sed 's/;/; /g')"
@@ -89,8 +105,11 @@ else
 fi
 
 # Qtractor and MusE: their scanners, as tests/hosts/ runs them, on the
-# modules where the package put them.
-for host in qtractor:/usr/lib/vst muse:/usr/lib/vst qtractor-clap:/usr/lib/clap; do
+# modules where the package put them; Qtractor's CLAP scanner where Qtractor
+# has one (not Debian 11's 0.9.20, which names no CLAP_PATH).
+hosts=(qtractor:/usr/lib/vst muse:/usr/lib/vst)
+! grep -qa CLAP_PATH "$(command -v qtractor)" || hosts+=(qtractor-clap:/usr/lib/clap)
+for host in "${hosts[@]}"; do
   folder=${host#*:}
   host=${host%%:*}
   if log=$(bash "$here/../hosts/$host.sh" "$folder" 2>&1); then
@@ -135,6 +154,10 @@ fi
 OMBREL_MODULE=/usr/lib/vst/OmbrelDemo.so "$vector" --gtest_brief=1 >"$work/vector.log" 2>&1 &&
   saw "the shared vector" "the recorded bits from /usr/lib/vst/OmbrelDemo.so" ||
   problem "the installed module does not give the shared vector's bits: $(tail -3 "$work/vector.log")"
+
+if ((${#after[@]})); then
+  "${after[@]}" || problem "with the package installed: ${after[*]} failed"
+fi
 
 # Purging removes every file it installed and every folder no other package owns.
 purge

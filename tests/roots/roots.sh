@@ -38,8 +38,8 @@ build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev li
   nlohmann-json3-dev lv2-dev liblilv-dev scdoc g++-aarch64-linux-gnu qemu-user
   file man-db bash-completion lilv-utils sordi"
 declare -A host_packages=(
-  [bullseye]="ardour"
-  [trixie]="ardour qtractor audacity jackd2 jack-example-tools xvfb xauth"
+  [bullseye]="ardour qtractor muse"
+  [trixie]="ardour qtractor muse audacity jackd2 jack-example-tools xvfb xauth"
 )
 
 # in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
@@ -104,7 +104,7 @@ for release in "${releases[@]}"; do
   SECONDS=0
   make_root "$release"
   echo "roots: the $release root is ready (${SECONDS}s)"
-  in_root "$cache/$release" bash /ombrel/tests/roots/inside.sh "/dist/${deb##*/}" "/dist/${arm64_deb##*/}" ||
+  in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" "/dist/${arm64_deb##*/}" ||
     status=1
   echo "roots: $release took ${SECONDS}s"
 done

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Run inside a Debian root (tests/roots/in-root.sh), the tree read-only at
+# /ombrel, with the package installed: `ombrel demo`, the host-side tests
+# BUILD built with the root's compiler, on the installed modules (bound
+# over the built ones), the release's real hosts on them, and the arm64
+# package's modules under qemu-aarch64 against the release's arm64 C
+# library. Every problem is reported before the script fails.
+#
+#   bash /ombrel/tests/roots/with-package.sh BUILD ARM64_DEB
+set -euo pipefail
+build=$1
+arm64_deb=$2
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+src=/ombrel
+checks="roots: $release"
+source "$src/scripts/problems.sh"
+work=$(mktemp -d)
+bound=()
+unbind() {
+  for path in "${bound[@]}"; do umount "$path"; done
+}
+trap 'unbind; rm -rf "$work"' EXIT
+saw() { echo "$checks: $*"; }
+# quiet LOG COMMAND...: runs COMMAND with its output in LOG; on failure
+# shows LOG's end.
+quiet() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { tail -n 20 "$log" >&2; return 1; }
+}
+
+# The tool from the PATH: the demo renders its material through the module
+# it finds beside itself.
+mkdir "$work/demo"
+if (cd "$work/demo" && ombrel demo >"$work/demo.log" 2>&1); then
+  saw "ombrel demo: $(compgen -G "$work/demo/ombrel-demo/*" | wc -l) files; $(tail -n 1 "$work/demo.log")"
+else
+  problem "ombrel demo: $(tail -n 3 "$work/demo.log")"
+fi
+
+# The host-side tests on the installed modules: each installed file is
+# bound over the built one, in this step's mount namespace only.
+while read -r built installed; do
+  mount --bind "$installed" "$build/$built"
+  bound+=("$build/$built")
+done <<END
+OmbrelDemo.so /usr/lib/vst/OmbrelDemo.so
+ombrel-demo.lv2 /usr/lib/lv2/ombrel-demo.lv2
+OmbrelDemo.vst3 /usr/lib/vst3/OmbrelDemo.vst3
+OmbrelDemo.clap /usr/lib/clap/OmbrelDemo.clap
+ombrel /usr/bin/ombrel
+END
+for test in ombrel_module_tests ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_shared_vector_tests \
+            ombrel_realtime_tests vst3/ombrel_vst3_module_tests vst3/ombrel_vst3_realtime_tests \
+            clap/ombrel_clap_module_tests clap/ombrel_clap_realtime_tests; do
+  if quiet "$work/test.log" "$build/tests/$test" --gtest_brief=1; then
+    saw "${test#*/}: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/test.log" | head -1), passed"
+  else
+    problem "${test#*/} failed on the installed modules"
+  fi
+done
+
+# The release's real hosts, through the scripts of tests/hosts/ with the
+# build folder above, where the modules are the installed ones.
+declare -A hosts=(
+  [bullseye]="lilv"
+  [trixie]="lilv ardour ardour-vst3 ardour-lv2"
+)
+for host in ${hosts[$release]}; do
+  if bash "$src/tests/hosts/$host.sh" "$build" >"$work/host.log" 2>&1; then
+    grep -E "^$host(:| saw (name|class|lv2_validate))" "$work/host.log" | sed "s/^/$checks: /"
+  else
+    cat "$work/host.log" >&2
+    problem "$host on the installed modules"
+  fi
+done
+
+problems_end
