@@ -2,7 +2,8 @@
 # Qtractor's engine, headless, playing a session through the CLAP module:
 # jackd with its dummy driver, Qtractor under Xvfb with a session of one
 # stereo clip and the plug-in on its track, the JACK transport rolled and
-# Qtractor's Master outputs captured with jack_capture. The clip, found in
+# Qtractor's Master outputs captured with a small JACK client of ours
+# (jack-float-capture.c), which keeps the floats. The clip, found in
 # the capture, must equal the VST 2 module driven directly, bit for bit.
 #
 #   bash tests/hosts/qtractor-clap-render.sh [BUILD_DIR]
@@ -14,7 +15,6 @@ source "$here/common.sh"
 need qtractor
 package=jackd2 need jackd
 package=jackd2 need jack_transport
-package=jack-capture need jack_capture
 package=xvfb need Xvfb
 package=gcc need cc
 tools=$build/tests/hosts
@@ -35,6 +35,8 @@ capture_seconds=3.5
 
 cc -shared -fPIC -o "$work/alsa-seq-stand-in.so" "$here/alsa-seq-stand-in.c" ||
   fail "cannot build the ALSA sequencer stand-in"
+cc -O2 -o "$work/ombrel_jack_float_capture" "$here/jack-float-capture.c" -ljack -lsndfile ||
+  fail "cannot build the JACK capture; install the Debian packages libjack-jackd2-dev and libsndfile1-dev"
 session=$work/session
 mkdir "$session"
 "$tools/ombrel_test_signal" "$rate" "$clip_frames" "$session/input.wav"
@@ -169,7 +171,7 @@ wait_for() {
   done
 }
 
-# stop_all: ends the processes the try started. jack_capture goes first,
+# stop_all: ends the processes the try started. The capture goes first,
 # then jackd: a client
 # killed before it would keep its sync-mode cycle waiting out the timeout.
 # Qtractor gets SIGKILL at once, as it answers SIGTERM by closing its
@@ -177,7 +179,7 @@ wait_for() {
 # after 10 s. jackd leaves the semaphore of the client it outlived.
 stop_all() {
   local process signal tries
-  for process in jack_capture jackd qtractor Xvfb; do
+  for process in capture jackd qtractor Xvfb; do
     [[ -n ${pid[$process]:-} ]] || continue
     signal=TERM
     [[ $process != qtractor ]] || signal=KILL
@@ -197,14 +199,14 @@ stop_all() {
 ports_up() { [[ $(jack_lsp) == *Qtractor:Master/out_1*Qtractor:Master/out_2* ]]; }
 session_open() { grep -q '^[0-9:.]* Open session: ' "$messages" && ports_up; }
 capture_connected() {
-  [[ $(jack_lsp -c Qtractor:Master/out_1) == *jack_capture:input1* &&
-    $(jack_lsp -c Qtractor:Master/out_2) == *jack_capture:input2* ]]
+  [[ $(jack_lsp -c Qtractor:Master/out_1) == *ombrel_capture:input1* &&
+    $(jack_lsp -c Qtractor:Master/out_2) == *ombrel_capture:input2* ]]
 }
 
 # render: one try. Starts Xvfb, a JACK server of its own with the dummy
 # driver in real time, and Qtractor with the session; once Qtractor says the
 # session is open (loading a session restarts its engine, so its ports alone
-# say too little), rolls the transport and lets jack_capture record Qtractor's
+# say too little), rolls the transport and lets the capture record Qtractor's
 # Master outputs for $capture_seconds of rolling. Ends every process it
 # started, whatever happens; returns 128 + N when one of them died by signal N.
 render() {
@@ -224,15 +226,15 @@ render() {
     qtractor "$session/render.qtr"
   wait_for "session open in Qtractor" 60 session_open || return
 
-  jack_capture --jack-transport --recording-time "$capture_seconds" --daemon \
-    --port Qtractor:Master/out_1 --port Qtractor:Master/out_2 "$work/capture.wav" >"$work/jack_capture.log" 2>&1 &
-  pid[jack_capture]=$!
+  "$work/ombrel_jack_float_capture" "$capture_seconds" "$work/capture.wav" \
+    Qtractor:Master/out_1 Qtractor:Master/out_2 >"$work/capture.log" 2>&1 &
+  pid[capture]=$!
   wait_for "capture connected" 30 capture_connected || return
   jack_transport <<<play >/dev/null || return
-  wait_for "end of the capture" 60 eval '! kill -0 ${pid[jack_capture]}' || return
+  wait_for "end of the capture" 60 eval '! kill -0 ${pid[capture]}' || return
   status=0
-  wait "${pid[jack_capture]}" || status=$?
-  ((status == 0)) || { echo "jack_capture ended with status $status: $(tail -1 "$work/jack_capture.log")"; return "$status"; }
+  wait "${pid[capture]}" || status=$?
+  ((status == 0)) || { echo "the capture ended with status $status: $(tail -1 "$work/capture.log")"; return "$status"; }
   running || return
   echo "jackd reported $(grep -c XRun "$work/jackd.log") xruns of its dummy driver"
 }

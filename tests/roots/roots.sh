@@ -35,7 +35,7 @@ bash "$repo/scripts/install-deps.sh" debootstrap qemu-user
 # libraries the host-side tests build with, the cross compiler and C library
 # for the arm64 modules, and the release's real hosts.
 build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev libfftw3-dev
-  nlohmann-json3-dev lv2-dev liblilv-dev scdoc g++-aarch64-linux-gnu qemu-user
+  nlohmann-json3-dev lv2-dev liblilv-dev scdoc libjack-jackd2-dev g++-aarch64-linux-gnu qemu-user
   file man-db bash-completion lilv-utils sordi"
 declare -A host_packages=(
   [bullseye]="ardour qtractor muse"
