@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 
 # Every step that fails stops the run (set -e); each one that starts is counted.
 steps=0
+skipped=()
 step() { steps=$((steps + 1)); echo "== $*"; }
 
 bash scripts/install-deps.sh --tests
@@ -40,17 +41,23 @@ cmake --build --preset windows
 bash scripts/wine-ctest.sh --preset windows
 
 step "hosts"
-bash scripts/install-deps.sh ardour qtractor muse lilv-utils sordi jackd2 jack-capture xvfb
+bash scripts/install-deps.sh ardour qtractor muse lilv-utils sordi jackd2 libjack-jackd2-dev xvfb
 for host in ardour qtractor qtractor-clap qtractor-clap-render muse lilv ardour-lv2 ardour-vst3; do
   bash "tests/hosts/$host.sh" build/release
 done
 
-# The release packages: built and checked, then the amd64 one installed,
-# found by the hosts and tools with no search path set, and purged.
+# The release packages: built and checked, then installed in a Debian 11
+# and a Debian 13 root (kept between runs), where the host-side tests, the
+# real hosts and the tools run on them, and purged there. A root that must
+# be made while the Debian archive cannot be reached skips the step, saying so.
 step "packages"
 bash scripts/package.sh
 bash tests/package/contents.sh
-bash tests/package/installed.sh
+step "roots: the packages on Debian 11 and 13"
+roots=0
+bash tests/roots/roots.sh dist || roots=$?
+((roots == 0 || roots == 77)) || exit "$roots"
+((roots == 0)) || skipped+=("roots")
 
 # Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the thread tests under ThreadSanitizer, and the whole suite again under g++'s
@@ -77,4 +84,8 @@ cmake --preset fuzz -DOMBREL_WERROR=ON
 cmake --build --preset fuzz
 bash scripts/fuzz.sh
 
-echo "steps: $steps passed, 0 failed"
+if ((${#skipped[@]})); then
+  echo "steps: $((steps - ${#skipped[@]})) passed, 0 failed, ${#skipped[@]} skipped: ${skipped[*]}"
+else
+  echo "steps: $steps passed, 0 failed"
+fi

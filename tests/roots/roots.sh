@@ -14,8 +14,9 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/ombrel/roots), one folder per release; a
 # root is remade when its package list below changes. /proc, /dev, /dev/shm
 # and /sys are mounted in a mount namespace of this step's own, so nothing
-# stays mounted when it ends or dies. Exits 77, saying so, when a root must
-# be made or updated and the archive cannot be reached.
+# stays mounted when it ends or dies. The roots come from the archive
+# debootstrap uses by default, or $OMBREL_DEBIAN_MIRROR. Exits 77, saying
+# so, when a root must be made or updated and the archive cannot be reached.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 repo=$(realpath "$here/../..")
@@ -24,12 +25,13 @@ shift || true
 releases=("$@")
 ((${#releases[@]})) || releases=(bullseye trixie)
 cache=${OMBREL_ROOTS:-${XDG_CACHE_HOME:-$HOME/.cache}/ombrel/roots}
-mirror=http://deb.debian.org/debian
 
 [[ $(id -u) -eq 0 ]] || { echo "roots: FAILED: debootstrap and chroot need root" >&2; exit 1; }
 deb=$(compgen -G "$dist/ombrel-demo_*_amd64.deb") || { echo "roots: FAILED: no amd64 package in $dist" >&2; exit 1; }
 arm64_deb=$(compgen -G "$dist/ombrel-demo_*_arm64.deb") || { echo "roots: FAILED: no arm64 package in $dist" >&2; exit 1; }
 bash "$repo/scripts/install-deps.sh" debootstrap qemu-user
+# The archive debootstrap uses by default, or $OMBREL_DEBIAN_MIRROR.
+mirror=${OMBREL_DEBIAN_MIRROR:-$(sed -n 's/^DEF_MIRROR="\(.*\)"$/\1/p' "$(command -v debootstrap)")}
 
 # What each root holds beyond debootstrap's minimal base: the compiler and
 # libraries the host-side tests build with, the cross compiler and C library
