@@ -9,7 +9,6 @@
 
 #include <sndfile.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +40,7 @@ int main(int argc, char** argv)
 
     long long equal = 0, flushedSubnormals = 0, flushedNegativeZeros = 0, different = 0;
     using ombrel::hosttest::SampleMatch;
+    using ombrel::hosttest::bitsOf;
     for (std::size_t i = 0; i < expected.samples.size(); ++i) {
         const float e = expected.samples[i];
         const float a = actual.samples[i];
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
             if (different == 0)
                 std::fprintf(stderr, "ombrel_compare_wav: first difference at frame %zu, channel %zu: expected %a (0x%08X), got %a (0x%08X)\n",
                              i / expected.info.channels, i % expected.info.channels + 1, e,
-                             std::bit_cast<std::uint32_t>(e), a, std::bit_cast<std::uint32_t>(a));
+                             bitsOf(e), a, bitsOf(a));
             ++different;
             break;
         }

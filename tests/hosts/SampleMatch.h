@@ -1,7 +1,7 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // How a host's output sample compares with the expected one. A host that
 // mixes with flush-to-zero on turns float subnormals and -0.0 into +0.0;
@@ -10,10 +10,19 @@ namespace ombrel::hosttest {
 
 enum class SampleMatch { identical, flushedSubnormal, flushedNegativeZero, different };
 
+// A sample's bits. Not std::bit_cast: the host test tools are also built in
+// a Debian 11 root, whose g++ 10 has none.
+inline std::uint32_t bitsOf(float sample)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &sample, sizeof bits);
+    return bits;
+}
+
 inline SampleMatch matchSample(float expected, float actual)
 {
-    const std::uint32_t e = std::bit_cast<std::uint32_t>(expected);
-    const std::uint32_t a = std::bit_cast<std::uint32_t>(actual);
+    const std::uint32_t e = bitsOf(expected);
+    const std::uint32_t a = bitsOf(actual);
     const bool subnormal = (e & 0x7F800000u) == 0 && (e & 0x007FFFFFu) != 0;
     if (e == a)
         return SampleMatch::identical;
