@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev
   # the ombrel host: audio files, FFT, JSON, its manual page
   pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev scdoc
+  # the reading of decimal numbers in the modules (header-only)
+  libfast-float-dev
   # the LV2 edition's headers; lilv, with which a test reads its bundle as hosts do
   lv2-dev liblilv-dev
 )
