@@ -31,6 +31,8 @@ case ${1:-} in
     packages+=(
       g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix
       dpkg-dev lintian file unzip
+      # the Debian 11 roots the release `ombrel` tool is linked against
+      debootstrap
     )
     # The aarch64 build links the `ombrel` host against Debian's arm64
     # libraries, installed beside the native ones.
