@@ -49,10 +49,8 @@ declare -A vst3_module=(
   [amd64]=usr/lib/vst3/OmbrelDemo.vst3/Contents/x86_64-linux/OmbrelDemo.so
   [arm64]=usr/lib/vst3/OmbrelDemo.vst3/Contents/aarch64-linux/OmbrelDemo.so)
 
-# Only the native build computes its dependencies, and with them CPack adds
-# the ldconfig calls that the lintian override answers.
 declare -A own_files=(
-  [amd64]="$deb_files"$'\n'"${vst3_module[amd64]}"$'\n'usr/share/lintian/overrides/ombrel-demo
+  [amd64]="$deb_files"$'\n'"${vst3_module[amd64]}"
   [arm64]="$deb_files"$'\n'"${vst3_module[arm64]}")
 
 for arch in amd64 arm64; do
