@@ -32,6 +32,10 @@
 # - its checks in ctest (ombrel_add_plugin_module_tests): the export list
 #   (tests/check-exports.sh), AVX only in the AVX2 code
 #   (tests/check-avx-confined.sh) and its TESTS on a CPU without AVX.
+# OFF only where the modules built are not the ones tested: tests/roots/
+# binds the installed ones over them in a Debian 13 root, whose glibc gives
+# fmod the version GLIBC_2.38.
+option(OMBREL_CHECK_MODULE_FLOOR "Fail the build on a plug-in module that needs more than glibc 2.17" ON)
 function(ombrel_add_plugin_module target)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
     "FORMAT;TITLE;PACKAGE_ENTRY;OUTPUT_NAME;SUFFIX;DIRECTORY;INSTALL_DESTINATION"
@@ -91,9 +95,11 @@ function(ombrel_add_plugin_module target)
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/formats/OwnRuntime.cpp)
       # The build fails on a module that asks more of the system than the
       # oldest one it loads on (glibc 2.17), naming each symbol above it.
-      add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check-module-floor.sh --remove $<TARGET_FILE:${target}>
-        VERBATIM)
+      if(OMBREL_CHECK_MODULE_FLOOR)
+        add_custom_command(TARGET ${target} POST_BUILD
+          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check-module-floor.sh --remove $<TARGET_FILE:${target}>
+          VERBATIM)
+      endif()
     endif()
   endif()
 

@@ -110,6 +110,12 @@ host_step lv2apply "$work/apply.log" lv2apply -i "$work/input.wav" -o "$work/lv2
 "$tools/ombrel_compare_wav" "$work/direct.wav" "$work/lv2apply.wav" ||
   fail "lv2apply's render differs from the VST module's"
 
+# A folder of links to an installed package (tests/roots/) has no install.
+if [[ ! -f $build/cmake_install.cmake ]]; then
+  echo "$name: $build is no CMake build: the bundle cmake --install makes is not checked"
+  passed
+  exit 0
+fi
 # As a package installs it (DESTDIR keeps every path inside $work), the
 # bundle is whole where it lands; lv2apply runs it at the gain's default.
 echo "$name: the bundle cmake --install makes, at the default gain, must equal the VST module at Gain 1"

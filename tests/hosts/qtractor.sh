@@ -12,7 +12,10 @@ source "$here/common.sh"
 # VST|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|0xUNIQUEID
 scanner=$(dpkg -L qtractor 2>/dev/null | grep -m1 '/qtractor_plugin_scan$') || true
 need "${scanner:-qtractor_plugin_scan}"
-scan() { timeout 60 "$scanner" <<<"VST2:$module"; }
+# Qtractor 0.9.20 (Debian 11) takes the type VST, later ones VST2.
+kind=VST2
+dpkg --compare-versions "$(dpkg-query -W -f='${Version}' qtractor)" ge 0.9.21 || kind=VST
+scan() { timeout 60 "$scanner" <<<"$kind:$module"; }
 host_step qtractor_plugin_scan "$work/scan.log" scan || true
 output=$(<"$work/scan.log")
 # Qtractor 1 (Debian 13) names the type VST2, Qtractor 0.9 VST.

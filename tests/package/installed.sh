@@ -19,9 +19,8 @@ here=$(dirname "$(realpath "$0")")
   { echo "installed: FAILED: runs only inside a root of tests/roots/roots.sh: it installs and purges ombrel-demo" >&2; exit 1; }
 deb=$(compgen -G "$dist/ombrel-demo_*_amd64.deb") || { echo "installed: FAILED: no amd64 package in $dist" >&2; exit 1; }
 deb=$(realpath "$deb")
-vector=$(realpath "$build/tests/ombrel_shared_vector_tests")
+vector=$(realpath -m "$build/tests/ombrel_shared_vector_tests")
 version=$(dpkg-deb -f "$deb" Version)
-bash "$here/../../scripts/install-deps.sh" ardour qtractor muse lilv-utils man-db bash-completion
 
 unset LXVST_PATH VST_PATH VST2_PATH VST3_PATH LV2_PATH
 work=$(mktemp -d)
@@ -49,7 +48,8 @@ echo "installed: ombrel-demo $version, $(grep -c . <<<"$installed") paths"
 
 # Ardour: its scanner reads the module into its cache, and Ardour then lists
 # it from its own default search path. Its programs and folders carry its
-# major version; Ardour 6 has no Lua session, and only its scanners run.
+# major version; Ardour 6 has no Lua session, and only its scanners run
+# (it keeps a VST 2 plug-in's description in a .fsi64 file).
 ardour_version=$(compgen -G '/usr/lib/ardour[0-9]*' | sed 's|.*/ardour||' | sort -n | tail -1) || true
 ardour_lib=/usr/lib/ardour$ardour_version
 ardour_cache=$HOME/.cache/ardour$ardour_version
@@ -64,8 +64,8 @@ find_module() {
   timeout 120 "$ardour_lua" "$here/ardour-find.lua" "$work/session" LXVST 1332568684
 }
 host_step ardour-vst-scanner "$work/scan.log" scan || true
-if [[ -z $ardour_lua ]] && compgen -G "$ardour_cache/vst/*.v2i" >/dev/null; then
-  saw "ardour $ardour_version's scanner" "$(compgen -G "$ardour_cache/vst/*.v2i")"
+if [[ -z $ardour_lua ]] && compgen -G "$ardour_cache/vst/*.fsi64" >/dev/null; then
+  saw "ardour $ardour_version's scanner" "$(head -3 "$(compgen -G "$ardour_cache/vst/*.fsi64")" | paste -sd' ')"
 elif compgen -G "$ardour_cache/vst/*.v2i" >/dev/null; then
   host_step "$ardour_lua ardour-find.lua" "$work/find.log" find_module || true
   found=$(grep '^saw ' "$work/find.log") || true
@@ -91,7 +91,7 @@ find_bundle() {
 }
 host_step ardour-vst3-scanner "$work/scan3.log" scan3 || true
 if [[ -z $ardour_lua ]] && compgen -G "$ardour_cache/vst/*.v3i" >/dev/null; then
-  saw "ardour $ardour_version's VST 3 scanner" "$(compgen -G "$ardour_cache/vst/*.v3i")"
+  saw "ardour $ardour_version's VST 3 scanner" "$(grep -o 'uid="[^"]*" name="[^"]*" vendor="[^"]*"' "$(compgen -G "$ardour_cache/vst/*.v3i")")"
 elif compgen -G "$ardour_cache/vst/*.v3i" >/dev/null; then
   host_step "$ardour_lua ardour-find.lua" "$work/find3.log" find_bundle || true
   found=$(grep '^saw ' "$work/find3.log") || true
@@ -150,10 +150,15 @@ else
   problem "bash completion from $completion: $loads"
 fi
 
-# The installed module gives the shared vector's bits.
-OMBREL_MODULE=/usr/lib/vst/OmbrelDemo.so "$vector" --gtest_brief=1 >"$work/vector.log" 2>&1 &&
-  saw "the shared vector" "the recorded bits from /usr/lib/vst/OmbrelDemo.so" ||
+# The installed module gives the shared vector's bits, where the system's
+# compiler could build the test (not Debian 11's g++ 10).
+if [[ ! -x $vector ]]; then
+  echo "installed: the shared vector: NOT RUN, $build has no ombrel_shared_vector_tests"
+elif OMBREL_MODULE=/usr/lib/vst/OmbrelDemo.so "$vector" --gtest_brief=1 >"$work/vector.log" 2>&1; then
+  saw "the shared vector" "the recorded bits from /usr/lib/vst/OmbrelDemo.so"
+else
   problem "the installed module does not give the shared vector's bits: $(tail -3 "$work/vector.log")"
+fi
 
 if ((${#after[@]})); then
   "${after[@]}" || problem "with the package installed: ${after[*]} failed"

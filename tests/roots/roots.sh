@@ -3,10 +3,13 @@
 # archive serves: a Debian 11 (bullseye) and a Debian 13 (trixie) root, made
 # with debootstrap and kept between runs, each with its own compiler and its
 # own hosts. The freshly built .debs in DIST are installed in each with
-# apt-get, and tests/roots/inside.sh runs there: `ombrel demo`, the host-side
-# tests built with the root's compiler on the installed modules, the
-# release's real hosts, and the purge. Nothing of this machine's own
-# packages is touched.
+# apt-get, and tests/roots/in-root.sh runs there: the host-side tests built
+# with the root's compiler, the installed-package test
+# (tests/package/installed.sh) and, while the package is installed,
+# `ombrel demo`, the host-side tests on the installed modules and the
+# release's real hosts (with-package.sh). Then the arm64 package runs under
+# qemu-aarch64 against Debian 11's arm64 C library (arm64.sh). Nothing of
+# this machine's own packages is touched.
 #
 #   bash tests/roots/roots.sh [DIST] [RELEASE...]
 #
@@ -34,14 +37,15 @@ bash "$repo/scripts/install-deps.sh" debootstrap qemu-user
 mirror=${OMBREL_DEBIAN_MIRROR:-$(sed -n 's/^DEF_MIRROR="\(.*\)"$/\1/p' "$(command -v debootstrap)")}
 
 # What each root holds beyond debootstrap's minimal base: the compiler and
-# libraries the host-side tests build with, the cross compiler and C library
-# for the arm64 modules, and the release's real hosts.
+# libraries the tree builds with (Debian 11 has no fast_float, and builds
+# only the host test tools), and the release's real hosts and the programs
+# tests/package/installed.sh runs.
 build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev libfftw3-dev
-  nlohmann-json3-dev lv2-dev liblilv-dev scdoc libjack-jackd2-dev g++-aarch64-linux-gnu qemu-user
+  nlohmann-json3-dev lv2-dev liblilv-dev scdoc libjack-jackd2-dev
   file man-db bash-completion lilv-utils sordi"
 declare -A host_packages=(
   [bullseye]="ardour qtractor muse"
-  [trixie]="ardour qtractor muse audacity jackd2 jack-example-tools xvfb xauth"
+  [trixie]="libfast-float-dev ardour qtractor muse audacity jackd2 xvfb xauth"
 )
 
 # in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
@@ -106,8 +110,10 @@ for release in "${releases[@]}"; do
   SECONDS=0
   make_root "$release"
   echo "roots: the $release root is ready (${SECONDS}s)"
-  in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" "/dist/${arm64_deb##*/}" ||
+  in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" ||
     status=1
   echo "roots: $release took ${SECONDS}s"
 done
+# The arm64 package against Debian 11's arm64 C library, under qemu-aarch64.
+bash "$here/arm64.sh" "$arm64_deb" "$deb" || status=1
 ((status == 0)) && echo "roots: passed" || { echo "roots: FAILED" >&2; exit 1; }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Run inside a Debian root (tests/roots/in-root.sh), the tree read-only at
 # /ombrel, with the package installed: `ombrel demo`, the host-side tests
-# BUILD built with the root's compiler, on the installed modules (bound
-# over the built ones), the release's real hosts on them, and the arm64
-# package's modules under qemu-aarch64 against the release's arm64 C
-# library. Every problem is reported before the script fails.
+# of BUILD, built with the root's compiler, on the installed modules (bound
+# over the built ones), and the release's real hosts on them. Every problem
+# is reported before the script fails.
 #
-#   bash /ombrel/tests/roots/with-package.sh BUILD ARM64_DEB
+#   bash /ombrel/tests/roots/with-package.sh BUILD KIND
+#
+# KIND is "tree" when BUILD is a build of the tree, "tools" when it holds
+# the host test tools only: BUILD then gets links to the installed files.
 set -euo pipefail
 build=$1
-arm64_deb=$2
+kind=$2
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 src=/ombrel
 checks="roots: $release"
@@ -41,8 +43,12 @@ fi
 # The host-side tests on the installed modules: each installed file is
 # bound over the built one, in this step's mount namespace only.
 while read -r built installed; do
-  mount --bind "$installed" "$build/$built"
-  bound+=("$build/$built")
+  if [[ $kind == tree ]]; then
+    mount --bind "$installed" "$build/$built"
+    bound+=("$build/$built")
+  else
+    ln -sfn "$installed" "$build/$built"
+  fi
 done <<END
 OmbrelDemo.so /usr/lib/vst/OmbrelDemo.so
 ombrel-demo.lv2 /usr/lib/lv2/ombrel-demo.lv2
@@ -50,7 +56,8 @@ OmbrelDemo.vst3 /usr/lib/vst3/OmbrelDemo.vst3
 OmbrelDemo.clap /usr/lib/clap/OmbrelDemo.clap
 ombrel /usr/bin/ombrel
 END
-for test in ombrel_module_tests ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_shared_vector_tests \
+[[ $kind == tree ]] || saw "host-side tests: NOT RUN, $(g++ --version | head -1) cannot build them"
+[[ $kind != tree ]] || for test in ombrel_module_tests ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_shared_vector_tests \
             ombrel_realtime_tests vst3/ombrel_vst3_module_tests vst3/ombrel_vst3_realtime_tests \
             clap/ombrel_clap_module_tests clap/ombrel_clap_realtime_tests; do
   if quiet "$work/test.log" "$build/tests/$test" --gtest_brief=1; then
