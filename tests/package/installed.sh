@@ -105,10 +105,12 @@ else
 fi
 
 # Qtractor and MusE: their scanners, as tests/hosts/ runs them, on the
-# modules where the package put them; Qtractor's CLAP scanner where Qtractor
-# has one (not Debian 11's 0.9.20, which names no CLAP_PATH).
+# modules where the package put them; Qtractor's CLAP and VST 3 scanners
+# where Qtractor has them (Debian 11's 0.9.20 names no CLAP_PATH, Debian
+# 12's 0.9.31 no VST3_PATH).
 hosts=(qtractor:/usr/lib/vst muse:/usr/lib/vst)
 ! grep -qa CLAP_PATH "$(command -v qtractor)" || hosts+=(qtractor-clap:/usr/lib/clap)
+! grep -qa VST3_PATH "$(command -v qtractor)" || hosts+=(qtractor-vst3:/usr/lib/vst3)
 for host in "${hosts[@]}"; do
   folder=${host#*:}
   host=${host%%:*}

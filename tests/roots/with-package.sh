@@ -71,7 +71,7 @@ done
 # build folder above, where the modules are the installed ones.
 declare -A hosts=(
   [bullseye]="lilv"
-  [trixie]="lilv ardour ardour-vst3 ardour-lv2 qtractor-clap-render"
+  [trixie]="lilv ardour ardour-vst3 ardour-lv2 qtractor-clap-render qtractor-vst3-render qtractor-vst3"
 )
 for host in ${hosts[$release]}; do
   if bash "$src/tests/hosts/$host.sh" "$build" >"$work/host.log" 2>&1; then
