@@ -30,11 +30,10 @@ trap 'rm -rf "$work"' EXIT
 
 for arch in amd64 arm64; do
   echo "== $arch package"
-  # The tool is linked against Debian 11's libraries, so that the package
-  # installs there and on every later release. The build takes Debian's
-  # hardening flags itself (cmake/DebianBuildFlags.cmake).
-  root=$(bash scripts/link-root.sh $arch)
-  CXXFLAGS= LDFLAGS= cmake --preset package-$arch -DOMBREL_WERROR=ON -DOMBREL_TOOL_LINK_ROOT="$root"
+  # The build takes Debian's hardening flags itself, and links the tool
+  # against a Debian 11 root, so that the package installs there and on every
+  # later release (cmake/DebianPackageBuild.cmake).
+  CXXFLAGS= LDFLAGS= cmake --preset package-$arch -DOMBREL_WERROR=ON
   cmake --build --preset package-$arch -j6
   cpack --preset package-$arch
   cp build/package-$arch/*.deb dist/
