@@ -358,6 +358,54 @@ TEST(Analyze, DelaysScaleWithTheSampleRate)
     EXPECT_NEAR(at88.nyquistTurns, -8.0, 1e-3);
 }
 
+// Only frequencies up to the Nyquist frequency are measured: the summary
+// names the points it leaves out, the table and the CSV end at Nyquist, and
+// so does the plot's axis, labelled there.
+TEST(Analyze, ReportsNoFrequencyAboveNyquist)
+{
+    const struct {
+        const char* rate;
+        std::string delays;  // the summary's points, after the delay near 0 Hz
+        const char* end;     // the label at the end of the plot's axis
+    } cases[] = {
+        {"1000", "; not at 1 kHz or 5 kHz, above the Nyquist frequency (500 Hz)\n", ">500 Hz<"},
+        {"8000", ", 2.2 (0.28 ms) at 1 kHz; not at 5 kHz, above the Nyquist frequency (4000 Hz)\n",
+         ">4 kHz<"},
+        {"44100", ", 53.6 (1.22 ms) at 1 kHz, 2.7 (0.06 ms) at 5 kHz\n", ">22.05 kHz<"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const ScratchFolder folder;
+        const ToolRun run = runOmbrel({"analyze", "--rate", c.rate, "--csv", folder / "r.csv",
+                                       "--plot", folder / "r.svg"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const double nyquist = std::stod(c.rate) / 2.0;
+        const auto summary = run.out.find("\ngroup delay  1604.2 samples (");
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        const auto zeroEnd = run.out.find(" ms) near 0 Hz", summary);
+        EXPECT_EQ(run.out.substr(zeroEnd + 14, c.delays.size()), c.delays) << run.out;
+        // Every row of the table, and the last one at Nyquist.
+        std::istringstream table(run.out.substr(run.out.find("frequency Hz")));
+        std::string line;
+        std::getline(table, line);
+        double last = 0.0;
+        while (std::getline(table, line)) {
+            last = std::stod(line);
+            EXPECT_LE(last, nyquist) << line;
+        }
+        EXPECT_DOUBLE_EQ(last, nyquist);
+        EXPECT_DOUBLE_EQ(readCsv(folder / "r.csv").back().hz, nyquist);
+        // The axis ends at the plot's right edge, x = 830, with its label there.
+        std::ifstream svgFile(folder / "r.svg");
+        const std::string svg((std::istreambuf_iterator<char>(svgFile)), {});
+        EXPECT_NE(svg.find(std::string("<text x=\"830\" y=\"286\" text-anchor=\"middle\"") +
+                           c.end + "/text>"),
+                  std::string::npos)
+            << svg;
+        EXPECT_NE(svg.find(" 830.00,"), std::string::npos);
+    }
+}
+
 TEST(Analyze, MeasuresAThirdPartyDelayExactly)
 {
     REQUIRE_MODULE(kLspDelay);
