@@ -122,6 +122,13 @@ TEST(CommandLine, EveryUsageErrorIsOneLineAndFails)
         {{"analyze", "--rate", "800000"}, 1, "ombrel analyze: --rate: 800000 is outside 1000 to 768000"},
         {{"render", "in.wav"}, 1, "ombrel render: missing operand (see `ombrel help`)"},
         {{"compare", "a.wav"}, 2, "ombrel compare: missing operand (see `ombrel help`)"},
+        // Values that a 32-bit parameter would silently make 0.
+        {{"info", "--param", "Gain=1e-50"}, 1,
+         "ombrel info: --param: 1e-50 is not 0 but a 32-bit value rounds it to 0; give 0, or "
+         "1e-45 or more"},
+        {{"info", "--param", "Gain=-1000dB"}, 1,
+         "ombrel info: --param: -1000dB is a gain too small for a 32-bit value, which rounds it "
+         "to 0; give -oodB for 0"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runOmbrel(c.words, folder.path());
@@ -194,6 +201,12 @@ TEST(Info, TakesAGainInDecibels)
         {"Gain=-oo dB", "  0  Gain = 0  (-oo dB)\n"},
         {"0=-oodB", "  0  Gain = 0  (-oo dB)\n"},
         {"Gain=-700dB", "  0  Gain = 1.00000002e-35  (-700.000 dB)\n"},
+        // As the module shows 0, and -0 as 0.
+        {"Gain=-oo", "  0  Gain = 0  (-oo dB)\n"},
+        {"Gain=-0", "  0  Gain = 0  (-oo dB)\n"},
+        {"Gain=-0dB", "  0  Gain = 1  (0.000000 dB)\n"},
+        // The least that does not round to 0.
+        {"Gain=1e-45", "  0  Gain = 1.40129846e-45  (-897.069 dB)\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runOmbrel({"info", "--param", c.param});
@@ -571,7 +584,9 @@ TEST_F(Compare, CountsSamplesWhoseBitsDiffer)
     EXPECT_NE(shorter.out.find("differing samples: 3\nlengths: 200000 and 199997 frames\n"),
               std::string::npos)
         << shorter.out;
-    EXPECT_EQ(compare("zeros.wav", "stereo.wav").status, 1);
+    const ToolRun layout = compare("zeros.wav", "stereo.wav");
+    EXPECT_EQ(layout.status, 1);
+    EXPECT_EQ(layout.out, "differ: 1 channel at 44100 Hz against 2 channels at 44100 Hz\n");
     const ToolRun missing = compare("a.wav", "missing.wav");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("ombrel compare: cannot read"), std::string::npos);
