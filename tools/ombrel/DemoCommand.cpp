@@ -11,6 +11,7 @@
 
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AudioFileWriter.h"
+#include "tools/ombrel/Counted.h"
 #include "tools/ombrel/DemoMaterial.h"
 #include "tools/ombrel/FrequencyResponse.h"
 #include "tools/ombrel/ImpulseResponse.h"
@@ -141,9 +142,10 @@ int demoCommand(const std::vector<std::string>& words)
                         "right, bit for bit: each channel goes through on its own\n",
                         name, left, right);
         else
-            std::printf("channels: %zu samples of %s-wet.wav differ from %s-wet.wav on the left "
+            std::printf("channels: %s of %s-wet.wav differ from %s-wet.wav on the left "
                         "and %s-wet.wav on the right: the module mixes its channels\n",
-                        differing, name, left, right);
+                        counted(static_cast<long long>(differing), "sample").c_str(), name, left,
+                        right);
     }
     std::printf("\ndelay through the effect (group delay):\n");
     for (const auto& point : delays)
