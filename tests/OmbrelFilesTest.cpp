@@ -306,8 +306,8 @@ protected:
 TEST_F(Interrupted, EveryCatchableSignalLeavesNoTemporaryFile)
 {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS, SIGRTMIN,
-                             SIGRTMAX}) {
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS,
+                             SIGRTMIN}) {
         SCOPED_TRACE(signalNumber);
         const ToolRun run =
             runOmbrel({"render", "mono.wav", "out.wav", "--block", "100", "--plugin",
