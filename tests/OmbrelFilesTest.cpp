@@ -192,9 +192,9 @@ TEST_F(OutputFile, WritesThroughASymbolicLinkBesideItsTarget)
     fs::permissions(folder / "links", fs::perms(0755));
 }
 
-// The file that replaces one keeps its mode, and its owner: root rendering
-// over a user's file leaves it the user's.
-TEST_F(OutputFile, KeepsTheModeAndOwnerOfTheFileItReplaces)
+// The file that replaces one keeps its mode (a render does not make a 0640
+// file 0644) ...
+TEST_F(OutputFile, KeepsTheModeOfTheFileItReplaces)
 {
     for (mode_t mode : {0600u, 0640u, 0664u, 0604u}) {
         SCOPED_TRACE(mode);
@@ -205,8 +205,14 @@ TEST_F(OutputFile, KeepsTheModeAndOwnerOfTheFileItReplaces)
         EXPECT_EQ(modeOf(folder / "out.wav"), mode);
         EXPECT_EQ(statusOf(folder / "out.wav").st_uid, unprivilegedUser().uid);
     }
+}
+
+// ... and its owner and group: root rendering over a user's file leaves it
+// the user's.
+TEST_F(OutputFile, KeepsTheOwnerOfTheFileItReplaces)
+{
     if (geteuid() != 0)
-        GTEST_SKIP() << "the owner is kept only where root renders over another user's file";
+        GTEST_SKIP() << "only root can render over another user's file";
     write(folder / "theirs.wav", "before\n", 0640);
     const ToolRun run = runOmbrel({"render", "in.wav", "theirs.wav", "--quiet"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
