@@ -41,7 +41,8 @@ std::int64_t framesTheHeaderPromises(SNDFILE* file, const SF_INFO& info)
 {
     std::string log(16384, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-    const std::regex sizeLine(R"(^ *([A-Za-z][A-Za-z ]*?) *: *([0-9]{1,18}) \(should be ([0-9]{1,18})\))");
+    const std::regex sizeLine(
+        R"(^ *([A-Za-z][A-Za-z ]*?) *: *([0-9]{1,18}) \(should be ([0-9]{1,18})\))");
     const std::regex framesLine(R"(^ *[Ff]rames *: *([0-9]{1,18}) *$)");
     bool cutShort = false;
     std::int64_t dataBytes = 0, headerFrames = 0;
