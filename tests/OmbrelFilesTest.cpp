@@ -402,5 +402,29 @@ TEST(CutShortInput, SaysHowManyFramesWereReadOfThosePromised)
     }
 }
 
+// A WAV file written to a pipe cannot go back to its header, and leaves there
+// a size that stands for "unknown": it promises nothing, and is no warning.
+TEST(CutShortInput, AStreamedHeaderPromisesNothing)
+{
+    const ScratchFolder folder;
+    writeSound(folder / "whole.wav",
+               {2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<float>(2000, 0.1f)});
+    const std::string whole = contentsOf(folder / "whole.wav");
+    for (const std::uint32_t unknown : {0xFFFFFFFFu, 0x7FFFF000u}) {
+        SCOPED_TRACE(unknown);
+        std::string streamed = whole;
+        const std::size_t data = streamed.find("data");
+        ASSERT_NE(data, std::string::npos);
+        for (std::size_t at : {std::size_t{4}, data + 4})
+            for (int byte = 0; byte < 4; ++byte)
+                streamed[at + byte] = static_cast<char>((unknown >> (8 * byte)) & 0xFF);
+        std::ofstream(folder / "streamed.wav", std::ios::binary) << streamed;
+        const ToolRun run = runOmbrel({"render", "streamed.wav", "out.wav", "--quiet"}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(readSound(folder / "out.wav").frames(), 1000u);
+    }
+}
+
 }  // namespace
 }  // namespace ombrel::test
