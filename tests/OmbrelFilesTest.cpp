@@ -130,7 +130,8 @@ TEST_F(OutputFile, RefusesWhatTheUserCouldNotWriteBeforeAnyWork)
     if (geteuid() == 0) {
         std::ofstream(folder / "shared.wav") << "theirs\n";
         fs::permissions(folder / "shared.wav", fs::perms(0666));
-        cases.push_back({"shared.wav", "it belongs to another user or group, and would become yours"});
+        cases.push_back(
+            {"shared.wav", "it belongs to another user or group, and would become yours"});
     }
     const std::vector<std::string> before = everything(folder.path());
     for (const Case& c : cases) {
@@ -343,11 +344,12 @@ TEST_F(Interrupted, AFileSizeLimitLeavesNoTemporaryFile)
 // stays ignored: the render goes on to the end.
 TEST_F(Interrupted, ASignalIgnoredAtTheStartStaysIgnored)
 {
-    const ToolRun run = runOmbrel({"render", "mono.wav", "out.wav", "--quiet", "--plugin",
-                                   fakeModule("TerminatedInProcess")},
-                                  {.folder = folder.path(),
-                                   .ignoredSignals = "HUP",
-                                   .environment = {"OMBREL_FAKE_SIGNAL=" + std::to_string(SIGHUP)}});
+    const ToolRun run =
+        runOmbrel({"render", "mono.wav", "out.wav", "--quiet", "--plugin",
+                   fakeModule("TerminatedInProcess")},
+                  {.folder = folder.path(),
+                   .ignoredSignals = "HUP",
+                   .environment = {"OMBREL_FAKE_SIGNAL=" + std::to_string(SIGHUP)}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readSound(folder / "out.wav").samples, std::vector<float>(200000, 0.5f));
 }
@@ -374,7 +376,8 @@ TEST(CutShortInput, SaysHowManyFramesWereReadOfThosePromised)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto samples = static_cast<std::size_t>(c.channels) * kPromised;
-        writeSound(folder / c.name, {c.channels, 44100, c.format, std::vector<float>(samples, 0.1f)});
+        writeSound(folder / c.name,
+                   {c.channels, 44100, c.format, std::vector<float>(samples, 0.1f)});
         const ToolRun whole = runOmbrel({"render", folder / c.name, folder / "whole.wav"});
         ASSERT_EQ(whole.status, 0) << whole.err;
         EXPECT_EQ(whole.err, "");
@@ -419,7 +422,8 @@ TEST(CutShortInput, AStreamedHeaderPromisesNothing)
             for (int byte = 0; byte < 4; ++byte)
                 streamed[at + byte] = static_cast<char>((unknown >> (8 * byte)) & 0xFF);
         std::ofstream(folder / "streamed.wav", std::ios::binary) << streamed;
-        const ToolRun run = runOmbrel({"render", "streamed.wav", "out.wav", "--quiet"}, folder.path());
+        const ToolRun run =
+            runOmbrel({"render", "streamed.wav", "out.wav", "--quiet"}, folder.path());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(readSound(folder / "out.wav").frames(), 1000u);

@@ -19,7 +19,7 @@ struct ToolLaunch {
     std::string tool{};            // this copy of `ombrel`, if given, else the built one
     std::string standardOutput{};  // a file to open as standard output ("/dev/full"), else captured
     bool readerGone = false;       // standard output is a pipe whose reader has closed it
-    std::string ignoredSignals{};  // signals the tool starts with ignored, as `trap` names them ("PIPE HUP")
+    std::string ignoredSignals{};  // signals it starts with ignored, as `trap` names them ("PIPE")
     std::vector<std::string> environment{};  // NAME=VALUE, added to the tool's environment
     bool unprivileged = false;     // as `unprivilegedUser()`
 };

@@ -55,7 +55,7 @@ std::int64_t framesTheHeaderPromises(SNDFILE* file, const SF_INFO& info)
         if (std::regex_search(line, match, sizeLine)) {
             const std::int64_t said = std::stoll(match[2]), held = std::stoll(match[3]);
             cutShort = cutShort || said > held;
-            streamed = streamed || std::ranges::find(kUnknownSizes, said) != std::end(kUnknownSizes);
+            streamed = streamed || std::ranges::count(kUnknownSizes, said) > 0;
             if (said > held && (match[1] == "data" || match[1] == "Data Size"))
                 dataBytes = said;
         } else if (std::regex_search(line, match, framesLine) && headerFrames == 0) {
