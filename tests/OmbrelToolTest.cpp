@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -540,6 +541,48 @@ TEST(Demo, WritesIntoTheFolderGivenAndRefusesAFileInTheWay)
     const ToolRun run = runOmbrel({"demo", folder / "file"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.err;
+}
+
+// A folder the demo cannot write into, or a disk that fills: nothing is
+// printed, the error is one line, and what the demo made is gone. Root
+// writes into any folder, so the tool then runs as nobody; a file size
+// limit, with its signal ignored, stands for the full disk.
+TEST(Demo, ChecksItsFolderFirstAndLeavesNothingWhenItFails)
+{
+    const ScratchFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_directory(folder / "locked");
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0555));
+    std::vector<std::string> unprivileged;
+    if (geteuid() == 0)
+        unprivileged = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    const std::vector<std::string> smallFiles = {"sh", "-c",
+                                                 "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "sh"};
+    const struct {
+        std::string folder;
+        std::vector<std::string> launcher;
+        std::string says;
+    } cases[] = {
+        {"locked", unprivileged, "ombrel demo: cannot write " + (folder / "locked").string() +
+                                     "/kick-dry.wav: Permission denied\n"},
+        {"locked/in", unprivileged, "ombrel demo: cannot make the folder " +
+                                        (folder / "locked" / "in").string() +
+                                        ": Permission denied\n"},
+        {"deep/er", smallFiles, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const ToolRun run = runOmbrel({"demo", folder / c.folder}, {}, c.launcher);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0755));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"locked"});
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "locked"));
 }
 
 class Compare : public ::testing::Test {

@@ -27,7 +27,8 @@ std::string slurp(const std::filesystem::path& path)
 
 }  // namespace
 
-ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                  const std::vector<std::string>& launcher)
 {
     const ScratchFolder streams;
     const std::string outPath = streams / "stdout", errPath = streams / "stderr";
@@ -39,9 +40,9 @@ ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesyst
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     // A cross-built tool runs under the emulator the tests run under.
-    std::vector<std::string> words;
-    std::istringstream launcher(OMBREL_TOOL_LAUNCHER);
-    for (std::string word; launcher >> word;)
+    std::vector<std::string> words = launcher;
+    std::istringstream emulator(OMBREL_TOOL_LAUNCHER);
+    for (std::string word; emulator >> word;)
         words.push_back(word);
     words.push_back(OMBREL_TOOL_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());

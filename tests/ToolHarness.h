@@ -14,9 +14,11 @@ struct ToolRun {
 };
 
 // Runs the built `ombrel` with these arguments, capturing both streams,
-// in `folder` if one is given.
+// in `folder` if one is given, and through `launcher` (a command that runs
+// the words after it) if one is given.
 ToolRun runOmbrel(const std::vector<std::string>& arguments,
-                  const std::filesystem::path& folder = {});
+                  const std::filesystem::path& folder = {},
+                  const std::vector<std::string>& launcher = {});
 
 // A third-party module from a Debian package; tests skip without it, but
 // not in CI, where scripts/install-deps.sh --tests has installed it.
