@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -545,36 +545,42 @@ TEST(Demo, WritesIntoTheFolderGivenAndRefusesAFileInTheWay)
 
 // A folder the demo cannot write into, or a disk that fills: nothing is
 // printed, the error is one line, and what the demo made is gone. Root
-// writes into any folder, so the tool then runs as nobody; a file size
-// limit, with its signal ignored, stands for the full disk.
+// writes into any folder, so the tool then runs as a user who is not; a
+// file size limit, with its signal ignored, stands for the full disk.
 TEST(Demo, ChecksItsFolderFirstAndLeavesNothingWhenItFails)
 {
+    if (const std::string missing = unprivilegedUnavailable(); !missing.empty())
+        GTEST_SKIP() << missing;
     const ScratchFolder folder;
     std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
                                                     std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     std::filesystem::create_directory(folder / "locked");
     std::filesystem::permissions(folder / "locked", std::filesystem::perms(0555));
-    std::vector<std::string> unprivileged;
-    if (geteuid() == 0)
-        unprivileged = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    const std::vector<std::string> smallFiles = {"sh", "-c",
-                                                 "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "sh"};
     const struct {
         std::string folder;
-        std::vector<std::string> launcher;
+        bool fileSizeLimit;
         std::string says;
     } cases[] = {
-        {"locked", unprivileged, "ombrel demo: cannot write " + (folder / "locked").string() +
-                                     "/kick-dry.wav: Permission denied\n"},
-        {"locked/in", unprivileged, "ombrel demo: cannot make the folder " +
-                                        (folder / "locked" / "in").string() +
-                                        ": Permission denied\n"},
-        {"deep/er", smallFiles, "File too large"},
+        {"locked", false, "ombrel demo: cannot write " + (folder / "locked").string() +
+                              "/kick-dry.wav: Permission denied\n"},
+        {"locked/in", false, "ombrel demo: cannot make the folder " +
+                                 (folder / "locked" / "in").string() + ": Permission denied\n"},
+        {"deep/er", true, "File too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        const ToolRun run = runOmbrel({"demo", folder / c.folder}, {}, c.launcher);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (c.fileSizeLimit) {
+            const rlimit limited{64 * 1024, before.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        const ToolRun run = runOmbrel(
+            {"demo", folder / c.folder},
+            ToolLaunch{.ignoredSignals = c.fileSizeLimit ? "XFSZ" : "",
+                       .unprivileged = !c.fileSizeLimit});
+        setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;

@@ -124,6 +124,11 @@ int renderCommand(const std::vector<std::string>& words)
             static_cast<long long>(tailFrames), counted(channels, "channel").c_str(), rate,
             blockSize);
     }
+    // Told even when quiet, as the clipping is: the render lacks the rest.
+    if (inputFrames < reader.promisedFrames())
+        std::fprintf(stderr, "ombrel render: warning: read %lld of the %lld frames %s promises\n",
+                     static_cast<long long>(inputFrames),
+                     static_cast<long long>(reader.promisedFrames()), inPath.c_str());
     // Told even when quiet, as SoX does: the file lost these samples.
     if (writer.clippedSamples() > 0)
         std::fprintf(stderr, "%s\n", clippingWarning(outPath, format, writer).c_str());
