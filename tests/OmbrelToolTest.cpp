@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -540,6 +541,54 @@ TEST(Demo, WritesIntoTheFolderGivenAndRefusesAFileInTheWay)
     const ToolRun run = runOmbrel({"demo", folder / "file"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.err;
+}
+
+// A folder the demo cannot write into, or a disk that fills: nothing is
+// printed, the error is one line, and what the demo made is gone. Root
+// writes into any folder, so the tool then runs as a user who is not; a
+// file size limit, with its signal ignored, stands for the full disk.
+TEST(Demo, ChecksItsFolderFirstAndLeavesNothingWhenItFails)
+{
+    if (const std::string missing = unprivilegedUnavailable(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const ScratchFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_directory(folder / "locked");
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0555));
+    const struct {
+        std::string folder;
+        bool fileSizeLimit;
+        std::string says;
+    } cases[] = {
+        {"locked", false, "ombrel demo: cannot write " + (folder / "locked").string() +
+                              "/kick-dry.wav: Permission denied\n"},
+        {"locked/in", false, "ombrel demo: cannot make the folder " +
+                                 (folder / "locked" / "in").string() + ": Permission denied\n"},
+        {"deep/er", true, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (c.fileSizeLimit) {
+            const rlimit limited{64 * 1024, before.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        const ToolRun run = runOmbrel(
+            {"demo", folder / c.folder},
+            ToolLaunch{.ignoredSignals = c.fileSizeLimit ? "XFSZ" : "",
+                       .unprivileged = !c.fileSizeLimit});
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0755));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"locked"});
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "locked"));
 }
 
 class Compare : public ::testing::Test {

@@ -1,7 +1,6 @@
 #include "tools/ombrel/AnalyzeCommand.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -10,6 +9,7 @@
 #include "tools/ombrel/FrequencyResponse.h"
 #include "tools/ombrel/ImpulseResponse.h"
 #include "tools/ombrel/ModuleLocation.h"
+#include "tools/ombrel/OutputFormat.h"
 #include "tools/ombrel/ParameterSetting.h"
 #include "tools/ombrel/SvgPlot.h"
 #include "tools/ombrel/ToolError.h"
@@ -92,10 +92,7 @@ std::string delaySummary(const FrequencyResponse& response, double nyquist)
 bool isSvgName(const std::string& path)
 {
     const std::string name = path.substr(path.rfind('/') + 1);
-    return name.size() > 4 &&
-           std::equal(name.end() - 4, name.end(), ".svg", [](unsigned char a, unsigned char b) {
-               return std::tolower(a) == b;
-           });
+    return name.size() > 4 && hasExtension(name, ".svg");
 }
 
 }  // namespace

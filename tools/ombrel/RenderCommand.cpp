@@ -81,6 +81,7 @@ int renderCommand(const std::vector<std::string>& words)
     if (reader.frames() < SF_COUNT_MAX - tailFrames)
         length = reader.frames() + tailFrames;
     const int format = outputFormat(outPath, requested, reader.format(), channels, rate, length);
+    const std::string change = requested ? "" : sampleFormatChange(outPath, reader.format(), format);
 
     const PluginModule module(moduleLocation(arguments.value("plugin")));
     PluginInstance plugin(module, static_cast<float>(rate), blockSize);
@@ -114,6 +115,8 @@ int renderCommand(const std::vector<std::string>& words)
     writer.commit();
     progress.finish();
 
+    if (!quiet && !change.empty())
+        std::fprintf(stderr, "ombrel render: %s\n", change.c_str());
     if (!quiet) {
         std::printf(
             "%s: %lld frames (%lld of input, %lld of tail), %s at %d Hz, block %d\n",
