@@ -32,7 +32,7 @@ constexpr const char* kFeatures[] = {"audio-effect", "filter", "stereo", nullptr
 
 constexpr PluginDescriptor kDescriptor = {
     kInterfaceVersion, kPluginId, effect::kEffectName, effect::kMakerName, effect::kMakerHomepage, "", "",
-    OMBREL_VERSION_STRING, "A stereo all-pass phase effect with one gain", kFeatures,
+    OMBREL_VERSION_STRING, effect::kEffectSummary, kFeatures,
 };
 
 static_assert(effect::kNumInputs == 2 && effect::kNumOutputs == 2, "the block routine is stereo");
