@@ -34,10 +34,18 @@ protected:
         LilvNode* uri = lilv_new_uri(world, OMBREL_LV2_URI);
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
         lilv_node_free(uri);
+        // lilv reads the plug-in's data file at the first query made through
+        // the plug-in; the world's queries below need it read already.
+        if (plugin)
+            verified = lilv_plugin_verify(plugin);
     }
     static void TearDownTestSuite() { lilv_world_free(world); }
 
-    void SetUp() override { ASSERT_NE(plugin, nullptr) << "no plug-in " OMBREL_LV2_URI " in " OMBREL_LV2_BUNDLE; }
+    void SetUp() override
+    {
+        ASSERT_NE(plugin, nullptr) << "no plug-in " OMBREL_LV2_URI " in " OMBREL_LV2_BUNDLE;
+        ASSERT_TRUE(verified) << "lilv finds the plug-in's data incomplete";
+    }
 
     // A node that lives until the end of the test.
     LilvNode* uri(const std::string& text)
@@ -62,6 +70,7 @@ protected:
 
     static inline LilvWorld* world = nullptr;
     static inline const LilvPlugin* plugin = nullptr;
+    static inline bool verified = false;
     std::vector<LilvNode*> nodes;
 };
 
