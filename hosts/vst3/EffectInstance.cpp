@@ -48,6 +48,14 @@ EffectInstance::EffectInstance(IPluginFactory* factory, const Uid& classId, std:
     const std::vector<std::uint8_t> state = componentState();
     MemoryStream stream(state);
     step(controller_->setComponentState(&stream) == kResultOk, "setComponentState");
+    // A host of interface 3.7 on asks before setupProcessing what the
+    // processor needs of each block's ProcessContext.
+    object = nullptr;
+    if (component_->queryInterface(IProcessContextRequirements::iid.bytes, &object) == kResultOk && object) {
+        auto* requirements = static_cast<IProcessContextRequirements*>(object);
+        contextRequirements_ = requirements->getProcessContextRequirements();
+        requirements->release();
+    }
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
     step(processor_->setupProcessing(&setup) == kResultOk, "setupProcessing");
     step(component_->activateBus(kAudio, kInput, 0, 1) == kResultOk, "activateBus(input)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     ombrel::vst3::tresult valueOf(ombrel::vst3::ParamID id, const std::string& text, double* value) const;
 
     std::uint32_t lastRelease() const { return lastRelease_; }
+    // What IProcessContextRequirements answered, or nothing if the
+    // processor does not offer the interface.
+    std::optional<std::uint32_t> contextRequirements() const { return contextRequirements_; }
 
 private:
     HostApplication host_;
@@ -71,6 +75,7 @@ private:
     bool active_ = false;
     std::string error_;
     std::uint32_t lastRelease_ = 0xFFFFFFFF;
+    std::optional<std::uint32_t> contextRequirements_;
 };
 
 // A UTF-16 text narrowed to ASCII, up to its terminator or `size` units.
