@@ -108,7 +108,9 @@ tresult EffectInstance::process(float* const* inputs, float* const* outputs, std
     data.inputs = flush ? nullptr : &in;
     data.outputs = flush ? nullptr : &out;
     data.inputParameterChanges = &changes_;
-    return processor_->process(&data);
+    const tresult result = processor_->process(&data);
+    silenceFlags_ = out.silenceFlags;
+    return result;
 }
 
 void EffectInstance::reactivate()
@@ -119,9 +121,9 @@ void EffectInstance::reactivate()
     processor_->setProcessing(1);
 }
 
-std::vector<std::uint8_t> EffectInstance::componentState() const
+std::vector<std::uint8_t> EffectInstance::componentState(std::int32_t mostPerWrite) const
 {
-    MemoryStream stream;
+    MemoryStream stream({}, 0x7FFFFFFF, mostPerWrite);
     if (component_->getState(&stream) != kResultOk)
         return {};
     return stream.bytes();
