@@ -4,6 +4,7 @@
 // is written once whatever the format.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,8 @@
 
 #include "editions/Edition.h"
 #include "editions/HostBlock.h"
+#include "vst3/EffectInstance.h"
+#include "vst3/ModuleLibrary.h"
 
 using ombrel::hosts::editions::BlockAnswer;
 using ombrel::hosts::editions::Edition;
@@ -259,3 +262,57 @@ TEST_P(EditionRules, FlushAndChangeAtFrameZeroAgree)
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditionRules, ::testing::ValuesIn(kEditions),
                          [](const ::testing::TestParamInfo<EditionRow>& row) { return row.param.name; });
+
+// Each bus layout the VST 3 edition accepts is processed once, as it is,
+// under the rules of every call; the layouts it refuses leave the last one
+// it accepted. This host processes buses of two channels only: a layout of
+// any other count that the edition accepted fails here.
+TEST(Vst3BusLayouts, EveryAcceptedLayoutIsProcessedOnce)
+{
+    using namespace ombrel::vst3;
+    ombrel::hosts::vst3::ModuleLibrary library(OMBREL_VST3_MODULE_PATH);
+    ASSERT_EQ(library.error(), "");
+    PClassInfo info{};
+    ASSERT_EQ(library.factory()->getClassInfo(0, &info), kResultOk);
+    ombrel::hosts::vst3::EffectInstance plugin(library.factory(), info.cid, 256);
+    ASSERT_TRUE(plugin.ready()) << plugin.error();
+
+    constexpr SpeakerArrangement kCentre = 1 << 2, kSurround51 = 0x3F, kMono = 1 << 19;
+    const SpeakerArrangement layouts[] = {0, kSpeakerL, kSpeakerR, kMono, kStereo, kStereo | kCentre, kSurround51};
+    const Signal signal = soundThenSilence(256, 256, 7);
+    HostBlock block(256 + 16);
+    int accepted = 0;
+    for (SpeakerArrangement in : layouts) {
+        for (SpeakerArrangement out : layouts) {
+            for (std::int32_t buses : {0, 1, 2}) {
+                SCOPED_TRACE("in " + std::to_string(in) + ", out " + std::to_string(out) + ", " +
+                             std::to_string(buses) + " buses");
+                const SpeakerArrangement ins[] = {in, in}, outs[] = {out, out};
+                plugin.processor()->setProcessing(0);
+                plugin.component()->setActive(0);
+                if (plugin.processor()->setBusArrangements(const_cast<SpeakerArrangement*>(ins), buses,
+                                                           const_cast<SpeakerArrangement*>(outs), buses) !=
+                    kResultTrue) {
+                    ASSERT_EQ(plugin.component()->setActive(1), kResultOk);
+                    continue;
+                }
+                ++accepted;
+                SpeakerArrangement now = 0;
+                ASSERT_EQ(plugin.processor()->getBusArrangement(kInput, 0, &now), kResultOk);
+                EXPECT_EQ(now, in);
+                ASSERT_EQ(plugin.processor()->getBusArrangement(kOutput, 0, &now), kResultOk);
+                EXPECT_EQ(now, out);
+                ASSERT_EQ(buses, 1);
+                ASSERT_EQ(std::popcount(in), 2);
+                ASSERT_EQ(std::popcount(out), 2);
+                ASSERT_EQ(plugin.component()->setActive(1), kResultOk);
+                ASSERT_EQ(plugin.processor()->setProcessing(1), kResultOk);
+                block.prepare(signal.left.data(), signal.right.data(), 256);
+                ASSERT_EQ(plugin.process(const_cast<float* const*>(block.inputs()), block.outputs(), 256), kResultOk);
+                EXPECT_EQ(block.problem(256, plugin.silenceFlags()), "");
+            }
+        }
+    }
+    EXPECT_GE(accepted, 1);
+    plugin.processor()->setProcessing(1);
+}
