@@ -199,10 +199,10 @@ TEST_P(EditionRules, TextsRoundTrip)
     EXPECT_EQ(localeProblem("the texts"), "");
 }
 
-// A state saved through writes of at most 23 bytes loads into a fresh
-// instance through reads of at most 17 and saves again the same bytes;
-// no bytes load nothing, and three loads of 1 MiB of noise neither crash
-// nor change the gain.
+// A state saved through writes of at most 23 bytes (and of 1) loads into a
+// fresh instance through reads of at most 17 and saves again the same
+// bytes; three loads of 1 MiB of noise neither crash nor change the gain.
+// (Each edition's module test refuses an empty state.)
 TEST_P(EditionRules, StatesRoundTripAndBrokenOnesChangeNothing)
 {
     if (!edition->hasState())
@@ -226,7 +226,6 @@ TEST_P(EditionRules, StatesRoundTripAndBrokenOnesChangeNothing)
     auto plugin = instance();
     ASSERT_TRUE(plugin && plugin->flushGain(0.25));
     const std::optional<double> before = plugin->gain();
-    EXPECT_FALSE(plugin->load({}, 17));
     std::mt19937 random(5);
     std::vector<std::uint8_t> noise(1 << 20);
     for (int load = 0; load < 3; ++load) {
