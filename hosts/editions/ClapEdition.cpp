@@ -72,18 +72,13 @@ private:
 
 class ClapEdition final : public Edition {
 public:
-    explicit ClapEdition(const std::string& path) : module_(path) {}
+    explicit ClapEdition(const std::string& path) : Edition(true, true), module_(path) {}
 
     const std::string& error() const override { return module_.error(); }
     std::unique_ptr<EditionInstance> instance() override
     {
-        auto made = std::make_unique<ClapInstance>(module_);
-        if (!made->ready())
-            return nullptr;
-        return made;
+        return readyOrNone(std::make_unique<ClapInstance>(module_));
     }
-    bool hasState() const override { return true; }
-    bool hasTexts() const override { return true; }
 
 private:
     clap::PluginModule module_;

@@ -52,6 +52,7 @@ public:
 // A module of one edition, loaded as its hosts load it.
 class Edition {
 public:
+    Edition(bool hasState, bool hasTexts) : hasState_(hasState), hasTexts_(hasTexts) {}
     virtual ~Edition() = default;
     // Empty once the module is loaded and its entry answered.
     virtual const std::string& error() const = 0;
@@ -59,8 +60,21 @@ public:
     // module made none.
     virtual std::unique_ptr<EditionInstance> instance() = 0;
     // Whether its instances keep a state, and write and read texts.
-    virtual bool hasState() const = 0;
-    virtual bool hasTexts() const = 0;
+    bool hasState() const { return hasState_; }
+    bool hasTexts() const { return hasTexts_; }
+
+protected:
+    // The instance if its set-up went through, else null.
+    template <typename Instance>
+    static std::unique_ptr<EditionInstance> readyOrNone(std::unique_ptr<Instance> made)
+    {
+        if (!made->ready())
+            return nullptr;
+        return made;
+    }
+
+private:
+    bool hasState_, hasTexts_;
 };
 
 // The editions' modules, by the path of their binary.

@@ -84,7 +84,7 @@ private:
 
 class Lv2Edition final : public Edition {
 public:
-    Lv2Edition(const std::string& path, const std::string& bundle) : bundle_(bundle)
+    Lv2Edition(const std::string& path, const std::string& bundle) : Edition(false, false), bundle_(bundle)
     {
         try {
             file_.emplace(path);
@@ -101,13 +101,8 @@ public:
     const std::string& error() const override { return error_; }
     std::unique_ptr<EditionInstance> instance() override
     {
-        auto made = std::make_unique<Lv2Instance>(*descriptor_, bundle_);
-        if (!made->ready())
-            return nullptr;
-        return made;
+        return readyOrNone(std::make_unique<Lv2Instance>(*descriptor_, bundle_));
     }
-    bool hasState() const override { return false; }
-    bool hasTexts() const override { return false; }
 
 private:
     std::optional<loader::ModuleFile> file_;

@@ -93,7 +93,7 @@ private:
 
 class Vst3Edition final : public Edition {
 public:
-    explicit Vst3Edition(const std::string& path) : library_(path)
+    explicit Vst3Edition(const std::string& path) : Edition(true, true), library_(path)
     {
         error_ = library_.error();
         PClassInfo info{};
@@ -105,13 +105,8 @@ public:
     const std::string& error() const override { return error_; }
     std::unique_ptr<EditionInstance> instance() override
     {
-        auto made = std::make_unique<Vst3Instance>(library_.factory(), classId_);
-        if (!made->ready())
-            return nullptr;
-        return made;
+        return readyOrNone(std::make_unique<Vst3Instance>(library_.factory(), classId_));
     }
-    bool hasState() const override { return true; }
-    bool hasTexts() const override { return true; }
 
 private:
     vst3::ModuleLibrary library_;
