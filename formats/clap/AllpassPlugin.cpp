@@ -12,14 +12,14 @@
 #include <limits>
 #include <new>
 
-#include "clap/Extensions.h"
-#include "clap/GainState.h"
-#include "clap/GainText.h"
-#include "clap/Interface.h"
 #include "dsp/FloatingPointMode.h"
 #include "dsp/StereoBlock.h"
 #include "dsp/StereoCascades.h"
 #include "effect/Identity.h"
+#include "formats/clap/GainState.h"
+#include "formats/clap/GainText.h"
+#include "interfaces/clap/Extensions.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::clap {
 

@@ -34,11 +34,11 @@ struct AllpassPlugin {
     std::atomic<float> gain{effect::kParameterDefault};
 
     // The signal's history, which activate() clears.
-    dsp::StereoCascades history;
+    dsp::StereoCascades cascades;
 
     void processBlock(const float* const* in, float* const* out, std::int32_t frames)
     {
-        dsp::processBlock(history, gain, in, out, frames);
+        dsp::processBlock(cascades, gain, in, out, frames);
     }
 };
 
@@ -68,7 +68,7 @@ void connectPort(LV2_Handle instance, std::uint32_t port, void* data)
 // and again after each deactivation; each time it starts from silence.
 void activate(LV2_Handle instance)
 {
-    static_cast<AllpassPlugin*>(instance)->history = {};
+    static_cast<AllpassPlugin*>(instance)->cascades = {};
 }
 
 // Audio thread. Allocates nothing, locks nothing, waits for nothing. The

@@ -1,4 +1,4 @@
-#include "vst3/GainCurve.h"
+#include "formats/vst3/GainCurve.h"
 
 #include <algorithm>
 #include <cmath>
