@@ -71,7 +71,8 @@ struct AllpassPlugin {
             const std::uint32_t frames = std::min(to - from, kLongest);
             const float* inputs[] = {in[0] + from, in[1] + from};
             float* outputs[] = {out[0] + from, out[1] + from};
-            dsp::processBlockAtGain(cascades, gain, inputs, outputs, static_cast<std::int32_t>(frames));
+            dsp::processBlock(cascades, dsp::GainSource::held(gain), inputs, outputs,
+                              static_cast<std::int32_t>(frames));
             from += frames;
         }
     }
