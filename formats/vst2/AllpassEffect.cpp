@@ -48,7 +48,7 @@ float AllpassEffect::getParameter(std::int32_t)
 
 void AllpassEffect::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 {
-    dsp::processBlock(cascades, gain, inputs, outputs, sampleFrames);
+    dsp::processBlock(cascades, dsp::GainSource::live(gain), inputs, outputs, sampleFrames);
 }
 
 void AllpassEffect::process(float** inputs, float** outputs, std::int32_t sampleFrames)
