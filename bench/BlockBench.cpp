@@ -35,7 +35,7 @@ struct Channels {
     void process(BlockPath path, const std::atomic<float>& gain, const float* const* in, float* const* out,
                  int frames)
     {
-        ombrel::dsp::processBlock(path, cascades, gain, in, out, frames);
+        ombrel::dsp::processBlock(path, cascades, ombrel::dsp::GainSource::live(gain), in, out, frames);
     }
 };
 

@@ -12,10 +12,10 @@
 #include <xmmintrin.h>
 #endif
 
-#include "clap/HostRecord.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
 #include "fuzz/LoadedModule.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
 
 using namespace ombrel::hosts::clap;
 using ombrel::fuzz::require;

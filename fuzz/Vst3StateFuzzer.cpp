@@ -11,21 +11,21 @@
 #include <optional>
 #include <vector>
 
+#include "formats/vst3/PluginIdentity.h"
 #include "fuzz/LoadedModule.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/MemoryStream.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "hosts/vst3/MemoryStream.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
 using ombrel::fuzz::require;
-using ombrel::hosts::vst3::EffectInstance;
+using ombrel::hosts::vst3::PluginInstance;
 using ombrel::hosts::vst3::MemoryStream;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginModule;
 
 namespace {
 
-std::unique_ptr<ModuleLibrary> module;
+std::unique_ptr<PluginModule> module;
 
 // What the state format says of the bytes: the gain, or nothing.
 std::optional<double> gainOf(const std::vector<std::uint8_t>& bytes)
@@ -43,7 +43,7 @@ std::optional<double> gainOf(const std::vector<std::uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = std::make_unique<ModuleLibrary>(OMBREL_VST3_MODULE_PATH);
+    module = std::make_unique<PluginModule>(OMBREL_VST3_MODULE_PATH);
     if (!module->factory()) {
         std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_VST3_MODULE_PATH, module->error().c_str());
         std::exit(2);
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::int32_t mostPerRead = 1 + data[0] % 16;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
-    EffectInstance plugin(module->factory(), kAllpassClassId);
+    PluginInstance plugin(module->factory(), kAllpassClassId);
     require(plugin.ready(), "an instance sets up");
-    const EffectInstance::Point quarter[] = {{0, 0.25}};
+    const PluginInstance::Point quarter[] = {{0, 0.25}};
     plugin.process(nullptr, nullptr, 0, quarter);  // the gain before, for processor and controller
 
     MemoryStream stream(bytes, mostPerRead);
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         left[i] = right[i] = freshLeft[i] = freshRight[i] = i == 0 ? 1.0f : 0.0f;
     float* buffers[] = {left, right};
     plugin.process(buffers, buffers, 64);
-    EffectInstance fresh(module->factory(), kAllpassClassId);
+    PluginInstance fresh(module->factory(), kAllpassClassId);
     float* freshBuffers[] = {freshLeft, freshRight};
-    const EffectInstance::Point at[] = {{0, gain}};
+    const PluginInstance::Point at[] = {{0, gain}};
     fresh.process(freshBuffers, freshBuffers, 64, at);
     require(std::memcmp(left, freshLeft, sizeof left) == 0 && std::memcmp(right, freshRight, sizeof right) == 0,
             "the processor runs at the gain the controller shows");

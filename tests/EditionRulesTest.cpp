@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "editions/Edition.h"
-#include "editions/HostBlock.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/ModuleLibrary.h"
+#include "hosts/editions/Edition.h"
+#include "hosts/editions/HostBlock.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using ombrel::hosts::editions::BlockAnswer;
 using ombrel::hosts::editions::Edition;
@@ -269,11 +269,11 @@ INSTANTIATE_TEST_SUITE_P(Editions, EditionRules, ::testing::ValuesIn(kEditions),
 TEST(Vst3BusLayouts, EveryAcceptedLayoutIsProcessedOnce)
 {
     using namespace ombrel::vst3;
-    ombrel::hosts::vst3::ModuleLibrary library(OMBREL_VST3_MODULE_PATH);
+    ombrel::hosts::vst3::PluginModule library(OMBREL_VST3_MODULE_PATH);
     ASSERT_EQ(library.error(), "");
     PClassInfo info{};
     ASSERT_EQ(library.factory()->getClassInfo(0, &info), kResultOk);
-    ombrel::hosts::vst3::EffectInstance plugin(library.factory(), info.cid, 256);
+    ombrel::hosts::vst3::PluginInstance plugin(library.factory(), info.cid, 256);
     ASSERT_TRUE(plugin.ready()) << plugin.error();
 
     constexpr SpeakerArrangement kCentre = 1 << 2, kSurround51 = 0x3F, kMono = 1 << 19;

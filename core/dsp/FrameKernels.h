@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "dsp/GainSource.h"
 #include "dsp/StereoState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,13 +19,48 @@ namespace ombrel::dsp {
 // writes (StereoBlock.cpp).
 struct StereoFrames {
     StereoState& state;
-    const std::atomic<float>& gain;
+    GainSource gain;
     const float* in1;
     const float* in2;
     float* out1;
     float* out2;
     std::int64_t frames;
 };
+
+// The frame loops' readers of each kind of gain source, all with one
+// member: at(i), the gain for an output sample of frame i (counted from the
+// run's start), called once for each output sample in the order the samples
+// are written.
+struct HeldGain {
+    float gain;
+    float at(std::int64_t) const { return gain; }
+};
+struct FrameGains {
+    const float* gains;
+    float at(std::int64_t i) const { return gains[i]; }
+};
+struct LiveGain {
+    const std::atomic<float>* gain;
+    float at(std::int64_t) const { return gain->load(std::memory_order_relaxed); }
+};
+
+// Calls run(reader) with the reader of the source's kind.
+template <typename Run>
+void withGainReader(const GainSource& gain, Run run)
+{
+    switch (gain.kind()) {
+    case GainSource::Kind::Held: return run(HeldGain{gain.heldGain()});
+    case GainSource::Kind::PerFrame: return run(FrameGains{gain.frameGains()});
+    case GainSource::Kind::Live: return run(LiveGain{&gain.liveGain()});
+    }
+}
+
+// The frames from `start` on, `frames` of them.
+inline StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64_t frames)
+{
+    return {run.state, run.gain.from(start), run.in1 + start, run.in2 + start, run.out1 + start, run.out2 + start,
+            frames};
+}
 
 // What a block's input holds, as far as the block routine cares.
 enum class Silence : std::uint8_t { None, PositiveZero, NegativeZero };

@@ -12,14 +12,14 @@
 #include <limits>
 #include <new>
 
-#include "clap/Extensions.h"
-#include "clap/GainState.h"
-#include "clap/GainText.h"
-#include "clap/Interface.h"
 #include "dsp/FloatingPointMode.h"
 #include "dsp/StereoBlock.h"
 #include "dsp/StereoCascades.h"
 #include "effect/Identity.h"
+#include "formats/clap/GainState.h"
+#include "formats/clap/GainText.h"
+#include "interfaces/clap/Extensions.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::clap {
 
@@ -62,18 +62,57 @@ struct AllpassPlugin {
     // The signal's history, which activate and reset clear.
     dsp::StereoCascades cascades;
 
-    // Frames [from, to) of the block at one gain, in stretches the block
-    // routine can count.
-    void run(float gain, const float* const* in, float* const* out, std::uint32_t from, std::uint32_t to)
+    // The frames of a block before its last value, gathered with their
+    // gains, so that an event does not cut the block: one call to the block
+    // routine for the whole stretch costs less than one for each step. Only
+    // process uses them.
+    static constexpr std::uint32_t kGatheredFrames = 512;
+    float gains[kGatheredFrames] = {};
+    std::uint32_t gathered = 0;  // frames in `gains`, from frame `done` on
+    std::uint32_t done = 0;      // frames of the block through the block routine
+
+    // Frames [done + gathered, to) at `gain`, gathered.
+    void gather(float gain, const float* const* in, float* const* out, std::uint32_t to)
     {
-        constexpr std::uint32_t kLongest = std::numeric_limits<std::int32_t>::max();
-        while (from < to) {
-            const std::uint32_t frames = std::min(to - from, kLongest);
-            const float* inputs[] = {in[0] + from, in[1] + from};
-            float* outputs[] = {out[0] + from, out[1] + from};
-            dsp::processBlockAtGain(cascades, gain, inputs, outputs, static_cast<std::int32_t>(frames));
+        for (std::uint32_t from = done + gathered; from < to;) {
+            const std::uint32_t frames = std::min(to - from, kGatheredFrames - gathered);
+            std::fill_n(gains + gathered, frames, gain);
+            gathered += frames;
             from += frames;
+            if (gathered == kGatheredFrames)
+                runGathered(in, out);
         }
+    }
+
+    // Frames [done + gathered, to) at `gain`, the block's last value: they
+    // fill up the frames gathered, and the rest go at the held gain, in
+    // stretches the block routine can count.
+    void finish(float gain, const float* const* in, float* const* out, std::uint32_t to)
+    {
+        if (gathered > 0) {
+            gather(gain, in, out, std::min(to, done + kGatheredFrames));
+            runGathered(in, out);
+        }
+        constexpr std::uint32_t kLongest = std::numeric_limits<std::int32_t>::max();
+        while (done < to) {
+            const std::uint32_t frames = std::min(to - done, kLongest);
+            const float* inputs[] = {in[0] + done, in[1] + done};
+            float* outputs[] = {out[0] + done, out[1] + done};
+            dsp::processBlock(cascades, dsp::GainSource::held(gain), inputs, outputs,
+                              static_cast<std::int32_t>(frames));
+            done += frames;
+        }
+        done = 0;
+    }
+
+    void runGathered(const float* const* in, float* const* out)
+    {
+        const float* inputs[] = {in[0] + done, in[1] + done};
+        float* outputs[] = {out[0] + done, out[1] + done};
+        dsp::processBlock(cascades, dsp::GainSource::perFrame(gains), inputs, outputs,
+                          static_cast<std::int32_t>(gathered));
+        done += gathered;
+        gathered = 0;
     }
 };
 
@@ -149,8 +188,8 @@ void reset(const Plugin* plugin)
     self(plugin).cascades = {};
 }
 
-// Audio thread. Allocates nothing, locks nothing, waits for nothing. The
-// block is cut at each value event, which holds from its frame on; an event
+// Audio thread. Allocates nothing, locks nothing, waits for nothing. Each
+// value event sets the gain from its frame on; an event
 // past the block's last frame counts from that frame, one before the
 // previous event's from the previous event's. Without two stereo buffers
 // the events still set the value, and nothing is written.
@@ -172,7 +211,7 @@ ProcessStatus process(const Plugin* plugin, const Process* block)
             continue;
         const std::uint32_t time = std::clamp(event->header.time, at, std::max(frames, 1u) - 1);
         if (audio)
-            p.run(static_cast<float>(value), in, out, at, time);
+            p.gather(static_cast<float>(value), in, out, time);
         at = time;
         value = definedValue(event->value);
         changed = true;
@@ -183,7 +222,7 @@ ProcessStatus process(const Plugin* plugin, const Process* block)
         p.value.store(value, std::memory_order_relaxed);
     if (!audio)
         return kProcessError;
-    p.run(static_cast<float>(value), in, out, at, frames);
+    p.finish(static_cast<float>(value), in, out, frames);
     block->audioOutputs[0].constantMask = 0;
     return kProcessContinue;
 }

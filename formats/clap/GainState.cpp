@@ -1,4 +1,4 @@
-#include "clap/GainState.h"
+#include "formats/clap/GainState.h"
 
 #include <bit>
 #include <cmath>

@@ -5,7 +5,6 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -31,14 +30,14 @@ struct AllpassPlugin {
 
     // The value of the gain port at the start of the current run(), which
     // the block routine applies to every frame of it. Only run() touches it.
-    std::atomic<float> gain{effect::kParameterDefault};
+    float gain = effect::kParameterDefault;
 
     // The signal's history, which activate() clears.
-    dsp::StereoCascades history;
+    dsp::StereoCascades cascades;
 
     void processBlock(const float* const* in, float* const* out, std::int32_t frames)
     {
-        dsp::processBlock(history, gain, in, out, frames);
+        dsp::processBlock(cascades, dsp::GainSource::held(gain), in, out, frames);
     }
 };
 
@@ -68,7 +67,7 @@ void connectPort(LV2_Handle instance, std::uint32_t port, void* data)
 // and again after each deactivation; each time it starts from silence.
 void activate(LV2_Handle instance)
 {
-    static_cast<AllpassPlugin*>(instance)->history = {};
+    static_cast<AllpassPlugin*>(instance)->cascades = {};
 }
 
 // Audio thread. Allocates nothing, locks nothing, waits for nothing. The
@@ -79,7 +78,7 @@ void run(LV2_Handle instance, std::uint32_t sampleCount)
 {
     auto& plugin = *static_cast<AllpassPlugin*>(instance);
     if (plugin.gainPort)
-        plugin.gain.store(*plugin.gainPort, std::memory_order_relaxed);
+        plugin.gain = *plugin.gainPort;
     const float* in[] = {plugin.inputs[0], plugin.inputs[1]};
     float* out[] = {plugin.outputs[0], plugin.outputs[1]};
     if (!in[0] || !in[1] || !out[0] || !out[1])

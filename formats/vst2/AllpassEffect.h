@@ -5,7 +5,7 @@
 
 #include "dsp/StereoCascades.h"
 #include "effect/Identity.h"
-#include "vst2/ExtendedEffect.h"
+#include "formats/vst2/ExtendedEffect.h"
 
 namespace ombrel::vst2 {
 

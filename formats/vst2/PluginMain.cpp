@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "vst2/AllpassEffect.h"
-#include "vst2/Opcodes.h"
+#include "formats/vst2/AllpassEffect.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using ombrel::vst2::AEffect;
 using ombrel::vst2::AllpassEffect;

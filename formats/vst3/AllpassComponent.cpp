@@ -1,14 +1,15 @@
-#include "vst3/AllpassComponent.h"
+#include "formats/vst3/AllpassComponent.h"
 
 #include <bit>
 #include <string_view>
 
 #include "dsp/FloatingPointMode.h"
+#include "effect/CopyText.h"
 #include "effect/DecibelReading.h"
 #include "effect/DecibelText.h"
 #include "effect/Identity.h"
-#include "vst3/ComponentState.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/ComponentState.h"
+#include "formats/vst3/PluginIdentity.h"
 
 namespace ombrel::vst3 {
 
@@ -113,7 +114,7 @@ tresult AllpassComponent::getBusInfo(std::int32_t type, std::int32_t direction, 
     info->mediaType = kAudio;
     info->direction = direction;
     info->channelCount = 2;
-    copyText(direction == kInput ? "Stereo In" : "Stereo Out", info->name, std::size(info->name));
+    effect::copyText(direction == kInput ? "Stereo In" : "Stereo Out", info->name, std::size(info->name));
     info->busType = kMain;
     info->flags = BusInfo::kDefaultActive;
     return kResultOk;
@@ -199,7 +200,7 @@ tresult AllpassComponent::process(ProcessData* data)
         return kInvalidArgument;
     // A look before each exchange, which costs a locked instruction.
     if (restart_.load(std::memory_order_relaxed) && restart_.exchange(false, std::memory_order_acquire))
-        history_ = {};
+        cascades_ = {};
     if (handedOver_.load(std::memory_order_relaxed) != kNothingHandedOver) {
         const std::uint64_t handedOver = handedOver_.exchange(kNothingHandedOver, std::memory_order_acquire);
         if (handedOver != kNothingHandedOver)
@@ -212,7 +213,7 @@ tresult AllpassComponent::process(ProcessData* data)
     const bool audio = data->numSamples > 0;
     const bool usable = in && out && data->symbolicSampleSize == kSample32;
     if (audio && usable) {
-        gain_.run(points, history_, in, out, data->numSamples);
+        gain_.run(points, cascades_, in, out, data->numSamples);
         data->outputs[0].silenceFlags = 0;
     } else {
         gain_.move(points);
@@ -266,9 +267,9 @@ tresult AllpassComponent::getParameterInfo(std::int32_t index, ParameterInfo* in
         return kInvalidArgument;
     *info = {};
     info->id = kGainId;
-    copyText(effect::kParameterName, info->title, std::size(info->title));
-    copyText(effect::kParameterName, info->shortTitle, std::size(info->shortTitle));
-    copyText(effect::kParameterLabel, info->units, std::size(info->units));
+    effect::copyText(effect::kParameterName, info->title, std::size(info->title));
+    effect::copyText(effect::kParameterName, info->shortTitle, std::size(info->shortTitle));
+    effect::copyText(effect::kParameterLabel, info->units, std::size(info->units));
     info->stepCount = 0;
     info->defaultNormalizedValue = effect::kParameterDefault;
     info->unitId = 0;
@@ -286,7 +287,7 @@ tresult AllpassComponent::getParamStringByValue(ParamID id, ParamValue valueNorm
         const dsp::DefaultFloatingPointMode ieeeMode;  // for the conversion to float
         effect::dB2string(static_cast<float>(GainCurve::clamped(valueNormalized)), text);
     }
-    copyText(text, string, std::size(String128{}));
+    effect::copyText(text, string, std::size(String128{}));
     return kResultOk;
 }
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "dsp/StereoCascades.h"
-#include "vst3/ComponentSide.h"
-#include "vst3/ControllerSide.h"
-#include "vst3/GainCurve.h"
+#include "formats/vst3/ComponentSide.h"
+#include "formats/vst3/ControllerSide.h"
+#include "formats/vst3/GainCurve.h"
 
 namespace ombrel::vst3 {
 
@@ -91,7 +91,7 @@ private:
 
     // The audio thread's own.
     GainCurve gain_;
-    dsp::StereoCascades history_;
+    dsp::StereoCascades cascades_;
 
     static_assert(std::atomic<double>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free);
 };

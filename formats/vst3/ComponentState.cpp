@@ -1,4 +1,4 @@
-#include "vst3/ComponentState.h"
+#include "formats/vst3/ComponentState.h"
 
 #include <bit>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "vst3/InterfaceBasics.h"
+#include "interfaces/vst3/InterfaceBasics.h"
 
 namespace ombrel::vst3 {
 

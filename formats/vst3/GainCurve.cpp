@@ -1,4 +1,4 @@
-#include "vst3/GainCurve.h"
+#include "formats/vst3/GainCurve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +122,7 @@ void GainCurve::hold(float gain, std::int32_t end)
         return;
     const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
     float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlockAtGain(*cascades_, gain, in, out, frames);
+    dsp::processBlock(*cascades_, dsp::GainSource::held(gain), in, out, frames);
     done_ += frames;
 }
 
@@ -132,7 +132,7 @@ void GainCurve::flush()
         return;
     const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
     float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlockWithGains(*cascades_, gains_, in, out, gathered_);
+    dsp::processBlock(*cascades_, dsp::GainSource::perFrame(gains_), in, out, gathered_);
     done_ += gathered_;
     gathered_ = 0;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dsp/StereoCascades.h"
-#include "vst3/ProcessorInterfaces.h"
+#include "interfaces/vst3/ProcessorInterfaces.h"
 
 namespace ombrel::vst3 {
 

@@ -1,12 +1,12 @@
 // The CLAP edition behind the editions' common face: hosts/clap's
 // PluginModule and PluginInstance, the module's first plug-in.
-#include "clap/EventList.h"
-#include "clap/HostRecord.h"
-#include "clap/MemoryInputStream.h"
-#include "clap/MemoryOutputStream.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
-#include "editions/Edition.h"
+#include "hosts/clap/EventList.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/MemoryInputStream.h"
+#include "hosts/clap/MemoryOutputStream.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
+#include "hosts/editions/Edition.h"
 
 namespace ombrel::hosts::editions {
 

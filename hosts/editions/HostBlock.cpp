@@ -1,4 +1,4 @@
-#include "editions/HostBlock.h"
+#include "hosts/editions/HostBlock.h"
 
 #include <bit>
 #include <cmath>

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "editions/Edition.h"
-#include "loader/ModuleFile.h"
+#include "hosts/editions/Edition.h"
+#include "hosts/loader/ModuleFile.h"
 
 namespace ombrel::hosts::editions {
 

@@ -1,17 +1,17 @@
 // The VST 3 edition behind the editions' common face: hosts/vst3's
-// ModuleLibrary and EffectInstance, the module's first class.
+// PluginModule and PluginInstance, the module's first class.
 #include <algorithm>
 
-#include "editions/Edition.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/ModuleLibrary.h"
+#include "hosts/editions/Edition.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 namespace ombrel::hosts::editions {
 
 namespace {
 
 using namespace ombrel::vst3;
-using vst3::EffectInstance;
+using vst3::PluginInstance;
 
 constexpr std::int32_t kMostBytes = 0x7FFFFFFF;
 
@@ -22,12 +22,12 @@ std::int32_t streamLimit(std::size_t bytes)
 
 class Vst3Instance final : public EditionInstance {
 public:
-    Vst3Instance(IPluginFactory* factory, const Uid& classId) : effect_(std::make_unique<EffectInstance>(factory, classId))
+    Vst3Instance(IPluginFactory* factory, const Uid& classId) : effect_(std::make_unique<PluginInstance>(factory, classId))
     {
     }
     bool ready() const { return effect_->ready(); }
 
-    // The instance comes active from EffectInstance; a new set-up goes
+    // The instance comes active from PluginInstance; a new set-up goes
     // between setActive off and on, as hosts do it.
     bool activate(double sampleRate, std::uint32_t maxFrames) override
     {
@@ -43,16 +43,16 @@ public:
     BlockAnswer process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                         std::optional<double> gainAtStart) override
     {
-        const EffectInstance::Point start{0, gainAtStart.value_or(0.0)};
+        const PluginInstance::Point start{0, gainAtStart.value_or(0.0)};
         const tresult result =
             effect_->process(const_cast<float* const*>(inputs), outputs, static_cast<std::int32_t>(frames),
-                             gainAtStart ? std::span(&start, 1) : std::span<const EffectInstance::Point>{});
+                             gainAtStart ? std::span(&start, 1) : std::span<const PluginInstance::Point>{});
         return {result == kResultOk, effect_->silenceFlags()};
     }
 
     bool flushGain(double gain) override
     {
-        const EffectInstance::Point point{0, gain};
+        const PluginInstance::Point point{0, gain};
         return effect_->process(nullptr, nullptr, 0, std::span(&point, 1)) == kResultOk;
     }
 
@@ -88,16 +88,16 @@ public:
     }
 
 private:
-    std::unique_ptr<EffectInstance> effect_;
+    std::unique_ptr<PluginInstance> effect_;
 };
 
 class Vst3Edition final : public Edition {
 public:
-    explicit Vst3Edition(const std::string& path) : Edition(true, true), library_(path)
+    explicit Vst3Edition(const std::string& path) : Edition(true, true), module_(path)
     {
-        error_ = library_.error();
+        error_ = module_.error();
         PClassInfo info{};
-        if (error_.empty() && library_.factory()->getClassInfo(0, &info) != kResultOk)
+        if (error_.empty() && module_.factory()->getClassInfo(0, &info) != kResultOk)
             error_ = "the factory describes no class";
         classId_ = info.cid;
     }
@@ -105,11 +105,11 @@ public:
     const std::string& error() const override { return error_; }
     std::unique_ptr<EditionInstance> instance() override
     {
-        return readyOrNone(std::make_unique<Vst3Instance>(library_.factory(), classId_));
+        return readyOrNone(std::make_unique<Vst3Instance>(module_.factory(), classId_));
     }
 
 private:
-    vst3::ModuleLibrary library_;
+    vst3::PluginModule module_;
     Uid classId_{};
     std::string error_;
 };

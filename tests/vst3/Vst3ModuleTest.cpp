@@ -20,15 +20,15 @@
 #include "EditionReference.h"
 #include "HostFloatingPointMode.h"
 #include "effect/DecibelText.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/MemoryStream.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/PluginIdentity.h"
+#include "hosts/vst3/MemoryStream.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
-using ombrel::hosts::vst3::EffectInstance;
+using ombrel::hosts::vst3::PluginInstance;
 using ombrel::hosts::vst3::MemoryStream;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginModule;
 using ombrel::hosts::vst3::narrowed;
 using ombrel::test::bitsOf;
 using ombrel::test::expectSameBits;
@@ -40,7 +40,7 @@ using ombrel::test::vst2Render;
 
 namespace {
 
-using Point = EffectInstance::Point;
+using Point = PluginInstance::Point;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Sound, then silence long enough for the cascades to reach the float
@@ -66,7 +66,7 @@ struct Block {
 
 enum class Wiring { Separate, InPlace, Crossed };
 
-Stereo vst3Render(EffectInstance& plugin, const Stereo& in, const std::vector<Block>& blocks,
+Stereo vst3Render(PluginInstance& plugin, const Stereo& in, const std::vector<Block>& blocks,
                   Wiring wiring = Wiring::Separate)
 {
     Stereo work = in;
@@ -147,7 +147,7 @@ class Vst3Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        module = new ModuleLibrary(OMBREL_VST3_MODULE_PATH);
+        module = new PluginModule(OMBREL_VST3_MODULE_PATH);
         ASSERT_NE(module->factory(), nullptr) << module->error();
     }
     static void TearDownTestSuite()
@@ -156,14 +156,14 @@ protected:
         module = nullptr;
     }
 
-    static std::unique_ptr<EffectInstance> create()
+    static std::unique_ptr<PluginInstance> create()
     {
-        auto plugin = std::make_unique<EffectInstance>(module->factory(), kAllpassClassId);
+        auto plugin = std::make_unique<PluginInstance>(module->factory(), kAllpassClassId);
         EXPECT_TRUE(plugin->ready()) << plugin->error();
         return plugin;
     }
 
-    static inline ModuleLibrary* module = nullptr;
+    static inline PluginModule* module = nullptr;
 };
 
 std::vector<std::uint8_t> stateOf(const char tag[4], double gain)
@@ -578,9 +578,9 @@ TEST_F(Vst3Module, HostFloatingPointModeChangesNothingAndComesBack)
 // gains handed over, and nothing races (run under ThreadSanitizer too).
 TEST(Threads, Vst3StateAndEditsWhileProcessing)
 {
-    ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    PluginModule module(OMBREL_VST3_MODULE_PATH);
     ASSERT_NE(module.factory(), nullptr) << module.error();
-    EffectInstance plugin(module.factory(), kAllpassClassId);
+    PluginInstance plugin(module.factory(), kAllpassClassId);
     ASSERT_TRUE(plugin.ready()) << plugin.error();
     std::atomic<bool> done{false};
     std::thread ui([&] {

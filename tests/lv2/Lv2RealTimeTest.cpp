@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AllocationSpy.h"
-#include "editions/Edition.h"
+#include "hosts/editions/Edition.h"
 
 using ombrel::test::add;
 using ombrel::test::Calls;

@@ -17,7 +17,7 @@
 #include "EditionReference.h"
 #include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
-#include "loader/ModuleFile.h"
+#include "hosts/loader/ModuleFile.h"
 
 using ombrel::hosts::loader::ModuleFile;
 using ombrel::test::bitsOf;
