@@ -8,9 +8,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 #include <memory>
 #include <optional>
 #include <random>
@@ -51,17 +52,21 @@ const EditionRow kEditions[] = {
 #endif
 };
 
-// A locale no plug-in sets by itself: a call that set another, for the
-// process or for its thread, would change how the host prints numbers.
+// A locale no plug-in sets by itself (where the system has it): a call that
+// set another, for the process or for its thread, would change how the host
+// prints and reads numbers.
 constexpr char kHostLocale[] = "C.UTF-8";
+std::string hostLocale;
 
 std::string localeProblem(const char* call)
 {
     const char* now = std::setlocale(LC_ALL, nullptr);
-    if (!now || std::strcmp(now, kHostLocale) != 0)
+    if (!now || now != hostLocale)
         return std::string(call) + " left the process's locale " + (now ? now : "(none)");
+#ifndef _WIN32
     if (uselocale(nullptr) != LC_GLOBAL_LOCALE)
         return std::string(call) + " left a locale of its own on the thread";
+#endif
     return "";
 }
 
@@ -95,7 +100,8 @@ class EditionRules : public ::testing::TestWithParam<EditionRow> {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::setlocale(LC_ALL, kHostLocale), nullptr) << "no locale " << kHostLocale;
+        std::setlocale(LC_ALL, kHostLocale);
+        hostLocale = std::setlocale(LC_ALL, nullptr);
         edition = GetParam().load();
         ASSERT_EQ(edition->error(), "");
     }
