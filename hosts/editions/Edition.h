@@ -25,8 +25,8 @@ class EditionInstance {
 public:
     virtual ~EditionInstance() = default;
 
-    // Active and processing at this rate, with blocks of at most `maxFrames`
-    // announced where the format announces them; a second call starts anew.
+    // Active and processing at this rate, told that blocks will have at most
+    // `maxFrames` (LV2 through buf-size's options); a second call starts anew.
     virtual bool activate(double sampleRate, std::uint32_t maxFrames) = 0;
     // One stereo block; `gainAtStart`, if given, goes with it as the gain's
     // change at frame 0.

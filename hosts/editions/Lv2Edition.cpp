@@ -1,9 +1,16 @@
 // The LV2 edition behind the editions' common face: the module's
-// lv2_descriptor, an instance made as a host without features makes it, its
-// ports connected afresh for every run. LV2 keeps no state here, writes no
-// texts and announces no block size.
+// lv2_descriptor, an instance made as a host makes it, told the block
+// lengths it will get (buf-size's options, with the URID map they need),
+// its ports connected afresh for every run. LV2 keeps no state here and
+// writes no texts.
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "hosts/editions/Edition.h"
@@ -16,19 +23,60 @@ namespace {
 // The port indices the bundle's Turtle declares.
 enum Port : std::uint32_t { kGain, kInput1, kInput2, kOutput1, kOutput2 };
 
+// The features a host hands to instantiate: a URID map, and the options
+// that announce the shortest and the longest block. They point into the
+// object, which therefore stays where it was made.
+class HostFeatures {
+public:
+    explicit HostFeatures(std::int32_t longestBlock) : longest_(longestBlock)
+    {
+        const LV2_URID integer = map(this, LV2_ATOM__Int);
+        options_[0] = {LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__minBlockLength), sizeof shortest_, integer,
+                       &shortest_};
+        options_[1] = {LV2_OPTIONS_INSTANCE, 0, map(this, LV2_BUF_SIZE__maxBlockLength), sizeof longest_, integer,
+                       &longest_};
+        options_[2] = {};
+    }
+    HostFeatures(const HostFeatures&) = delete;
+    HostFeatures& operator=(const HostFeatures&) = delete;
+
+    const LV2_Feature* const* features() const { return features_.data(); }
+
+private:
+    // Instantiation thread; the same number for the same URI, from 1 on.
+    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
+    {
+        std::vector<std::string>& uris = static_cast<HostFeatures*>(handle)->uris_;
+        const auto found = std::find(uris.begin(), uris.end(), uri);
+        if (found != uris.end())
+            return static_cast<LV2_URID>(found - uris.begin() + 1);
+        uris.emplace_back(uri);
+        return static_cast<LV2_URID>(uris.size());
+    }
+
+    std::vector<std::string> uris_;
+    std::int32_t shortest_ = 1, longest_;
+    std::array<LV2_Options_Option, 3> options_{};
+    LV2_URID_Map map_{this, map};
+    LV2_Feature mapFeature_{LV2_URID__map, &map_};
+    LV2_Feature optionsFeature_{LV2_OPTIONS__options, options_.data()};
+    std::array<const LV2_Feature*, 3> features_{&mapFeature_, &optionsFeature_, nullptr};
+};
+
 class Lv2Instance final : public EditionInstance {
 public:
     Lv2Instance(const LV2_Descriptor& descriptor, const std::string& bundle) : d_(descriptor), bundle_(bundle)
     {
-        instantiate(48000.0);
+        instantiate(48000.0, 4096);
     }
     ~Lv2Instance() override { cleanup(); }
     bool ready() const { return handle_ != nullptr; }
 
-    bool activate(double sampleRate, std::uint32_t) override
+    // LV2 takes the rate and the block lengths at instantiation.
+    bool activate(double sampleRate, std::uint32_t maxFrames) override
     {
         cleanup();
-        if (!instantiate(sampleRate))
+        if (!instantiate(sampleRate, maxFrames))
             return false;
         if (d_.activate)
             d_.activate(handle_);
@@ -58,10 +106,10 @@ public:
     bool load(const std::vector<std::uint8_t>&, std::size_t) override { return false; }
 
 private:
-    bool instantiate(double sampleRate)
+    bool instantiate(double sampleRate, std::uint32_t maxFrames)
     {
-        static constexpr const LV2_Feature* kNoFeatures[] = {nullptr};
-        handle_ = d_.instantiate(&d_, sampleRate, bundle_.c_str(), kNoFeatures);
+        features_ = std::make_unique<HostFeatures>(static_cast<std::int32_t>(maxFrames));
+        handle_ = d_.instantiate(&d_, sampleRate, bundle_.c_str(), features_->features());
         return handle_ != nullptr;
     }
     void cleanup()
@@ -77,6 +125,7 @@ private:
 
     const LV2_Descriptor& d_;
     std::string bundle_;
+    std::unique_ptr<HostFeatures> features_;
     LV2_Handle handle_ = nullptr;
     bool active_ = false;
     float gain_ = 1.0f;
