@@ -22,17 +22,18 @@ std::int32_t streamLimit(std::size_t bytes)
 
 class Vst3Instance final : public EditionInstance {
 public:
-    Vst3Instance(IPluginFactory* factory, const Uid& classId) : effect_(std::make_unique<PluginInstance>(factory, classId))
+    Vst3Instance(IPluginFactory* factory, const Uid& classId)
+        : plugin_(std::make_unique<PluginInstance>(factory, classId))
     {
     }
-    bool ready() const { return effect_->ready(); }
+    bool ready() const { return plugin_->ready(); }
 
     // The instance comes active from PluginInstance; a new set-up goes
     // between setActive off and on, as hosts do it.
     bool activate(double sampleRate, std::uint32_t maxFrames) override
     {
-        IAudioProcessor* processor = effect_->processor();
-        IComponent* component = effect_->component();
+        IAudioProcessor* processor = plugin_->processor();
+        IComponent* component = plugin_->component();
         ProcessSetup setup{kRealtime, kSample32, static_cast<std::int32_t>(maxFrames), sampleRate};
         processor->setProcessing(0);
         component->setActive(0);
@@ -45,23 +46,23 @@ public:
     {
         const PluginInstance::Point start{0, gainAtStart.value_or(0.0)};
         const tresult result =
-            effect_->process(const_cast<float* const*>(inputs), outputs, static_cast<std::int32_t>(frames),
+            plugin_->process(const_cast<float* const*>(inputs), outputs, static_cast<std::int32_t>(frames),
                              gainAtStart ? std::span(&start, 1) : std::span<const PluginInstance::Point>{});
-        return {result == kResultOk, effect_->silenceFlags()};
+        return {result == kResultOk, plugin_->silenceFlags()};
     }
 
     bool flushGain(double gain) override
     {
         const PluginInstance::Point point{0, gain};
-        return effect_->process(nullptr, nullptr, 0, std::span(&point, 1)) == kResultOk;
+        return plugin_->process(nullptr, nullptr, 0, std::span(&point, 1)) == kResultOk;
     }
 
-    std::optional<double> gain() const override { return effect_->controller()->getParamNormalized(0); }
+    std::optional<double> gain() const override { return plugin_->controller()->getParamNormalized(0); }
 
     std::optional<std::string> text(double gain) const override
     {
         String128 text{};
-        if (effect_->controller()->getParamStringByValue(0, gain, text) != kResultOk)
+        if (plugin_->controller()->getParamStringByValue(0, gain, text) != kResultOk)
             return std::nullopt;
         return vst3::narrowed(text, std::size(text));
     }
@@ -69,14 +70,14 @@ public:
     std::optional<double> valueOf(const std::string& text) const override
     {
         double value = 0.0;
-        if (effect_->valueOf(0, text, &value) != kResultOk)
+        if (plugin_->valueOf(0, text, &value) != kResultOk)
             return std::nullopt;
         return value;
     }
 
     std::optional<std::vector<std::uint8_t>> save(std::size_t mostPerWrite) const override
     {
-        std::vector<std::uint8_t> bytes = effect_->componentState(streamLimit(mostPerWrite));
+        std::vector<std::uint8_t> bytes = plugin_->componentState(streamLimit(mostPerWrite));
         if (bytes.empty())
             return std::nullopt;
         return bytes;
@@ -84,11 +85,11 @@ public:
 
     bool load(const std::vector<std::uint8_t>& bytes, std::size_t mostPerRead) override
     {
-        return effect_->loadComponentState(bytes, streamLimit(mostPerRead)) == kResultOk;
+        return plugin_->loadComponentState(bytes, streamLimit(mostPerRead)) == kResultOk;
     }
 
 private:
-    std::unique_ptr<PluginInstance> effect_;
+    std::unique_ptr<PluginInstance> plugin_;
 };
 
 class Vst3Edition final : public Edition {
