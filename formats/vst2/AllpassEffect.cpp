@@ -1,6 +1,5 @@
 #include "formats/vst2/AllpassEffect.h"
 
-#include "dsp/StereoBlock.h"
 #include "effect/CopyText.h"
 #include "effect/DecibelText.h"
 #include "effect/Identity.h"
@@ -48,7 +47,7 @@ float AllpassEffect::getParameter(std::int32_t)
 
 void AllpassEffect::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 {
-    dsp::processBlock(cascades, dsp::GainSource::live(gain), inputs, outputs, sampleFrames);
+    engine.runLive(gain, inputs, outputs, sampleFrames);
 }
 
 void AllpassEffect::process(float** inputs, float** outputs, std::int32_t sampleFrames)

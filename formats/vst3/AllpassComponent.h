@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/StereoCascades.h"
+#include "effect/AllpassEngine.h"
 #include "formats/vst3/ComponentSide.h"
 #include "formats/vst3/ControllerSide.h"
 #include "formats/vst3/GainCurve.h"
@@ -91,7 +91,7 @@ private:
 
     // The audio thread's own.
     GainCurve gain_;
-    dsp::StereoCascades cascades_;
+    effect::AllpassEngine engine_;
 
     static_assert(std::atomic<double>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free);
 };
