@@ -99,7 +99,7 @@ struct AllpassPlugin {
             const float* inputs[] = {in[0] + done, in[1] + done};
             float* outputs[] = {out[0] + done, out[1] + done};
             dsp::processBlock(cascades, dsp::GainSource::held(gain), inputs, outputs,
-                              static_cast<std::int32_t>(frames));
+                              static_cast<std::int32_t>(frames), dsp::OutputRule::SubnormalAsZero);
             done += frames;
         }
         done = 0;
@@ -110,7 +110,7 @@ struct AllpassPlugin {
         const float* inputs[] = {in[0] + done, in[1] + done};
         float* outputs[] = {out[0] + done, out[1] + done};
         dsp::processBlock(cascades, dsp::GainSource::perFrame(gains), inputs, outputs,
-                          static_cast<std::int32_t>(gathered));
+                          static_cast<std::int32_t>(gathered), dsp::OutputRule::SubnormalAsZero);
         done += gathered;
         gathered = 0;
     }

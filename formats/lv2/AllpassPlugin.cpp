@@ -37,7 +37,8 @@ struct AllpassPlugin {
 
     void processBlock(const float* const* in, float* const* out, std::int32_t frames)
     {
-        dsp::processBlock(history, dsp::GainSource::held(gain), in, out, frames);
+        dsp::processBlock(history, dsp::GainSource::held(gain), in, out, frames,
+                          dsp::OutputRule::SubnormalAsZero);
     }
 };
 

@@ -122,7 +122,8 @@ void GainCurve::hold(float gain, std::int32_t end)
         return;
     const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
     float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlock(*cascades_, dsp::GainSource::held(gain), in, out, frames);
+    dsp::processBlock(*cascades_, dsp::GainSource::held(gain), in, out, frames,
+                      dsp::OutputRule::SubnormalAsZero);
     done_ += frames;
 }
 
@@ -132,7 +133,8 @@ void GainCurve::flush()
         return;
     const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
     float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlock(*cascades_, dsp::GainSource::perFrame(gains_), in, out, gathered_);
+    dsp::processBlock(*cascades_, dsp::GainSource::perFrame(gains_), in, out, gathered_,
+                      dsp::OutputRule::SubnormalAsZero);
     done_ += gathered_;
     gathered_ = 0;
 }
