@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "SignalFixtures.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
+#include "hosts/vst2/PluginInstance.h"
+#include "hosts/vst2/PluginModule.h"
 
 namespace ombrel::test {
 

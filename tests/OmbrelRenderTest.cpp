@@ -10,10 +10,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "hosts/vst2/PluginInstance.h"
+#include "hosts/vst2/PluginModule.h"
 #include "tests/SignalFixtures.h"
 #include "tests/ToolHarness.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
 
 namespace ombrel::test {
 namespace {

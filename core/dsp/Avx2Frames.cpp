@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include <immintrin.h>
@@ -333,33 +332,6 @@ private:
     const float* gains_;
 };
 
-// SubnormalAsZeroOutput::written on four products, with its masks taken
-// from memory and one register for work: the steady state has no register
-// to spare for them, and the compiler would keep them in registers.
-struct alignas(16) OutputMasks {
-    std::uint32_t exponent[4], zero[4], sign[4];  // at 0, 16, 32
-};
-constexpr OutputMasks kOutputMasks{{0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000},
-                                   {0, 0, 0, 0},
-                                   {0x80000000, 0x80000000, 0x80000000, 0x80000000}};
-
-template <typename Output>
-[[OMBREL_AVX2]] inline __m128 writtenInSteadyState(__m128 products)
-{
-    if constexpr (std::is_same_v<Output, DefinedOutput>) {
-        return products;
-    } else {
-        __m128 t;
-        asm("vandps (%[m]), %[x], %[t]\n\t"
-            "vpcmpeqd 16(%[m]), %[t], %[t]\n\t"
-            "vandnps %[t], %[sign], %[t]\n\t"
-            "vandnps %[x], %[t], %[x]\n\t"
-            : [x] "+x"(products), [t] "=&x"(t)
-            : [m] "r"(&kOutputMasks), [sign] "m"(kOutputMasks.sign), "m"(kOutputMasks));
-        return products;
-    }
-}
-
 // The steady state, two steps at a time, from step j to the last before
 // `frames`; returns the next step.
 template <typename Output, typename Gain>
@@ -384,7 +356,7 @@ template <typename Output, typename Gain>
         // step's chains run, and slow the steps.
         const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(_mm256_load_pd(waiting), h, 0b1111));
         _mm256_store_pd(waiting, y3);
-        const __m128 products = writtenInSteadyState<Output>(_mm_mul_ps(y, gains.next(j - kDepth - 1)));
+        const __m128 products = Output::written(_mm_mul_ps(y, gains.next(j - kDepth - 1)));
         storePair<0>(run.out1 + j - kDepth - 1, products);
         storePair<1>(run.out2 + j - kDepth - 1, products);
     }

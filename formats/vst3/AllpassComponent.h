@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/StereoCascades.h"
-#include "vst3/ComponentSide.h"
-#include "vst3/ControllerSide.h"
-#include "vst3/GainCurve.h"
+#include "effect/AllpassEngine.h"
+#include "formats/vst3/ComponentSide.h"
+#include "formats/vst3/ControllerSide.h"
+#include "formats/vst3/GainCurve.h"
 
 namespace ombrel::vst3 {
 
@@ -84,7 +84,7 @@ private:
 
     // The audio thread's own.
     GainCurve gain_;
-    dsp::StereoCascades history_;
+    effect::AllpassEngine engine_;
 
     static_assert(std::atomic<double>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free);
 };

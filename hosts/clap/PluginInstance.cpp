@@ -1,4 +1,4 @@
-#include "clap/PluginInstance.h"
+#include "hosts/clap/PluginInstance.h"
 
 namespace ombrel::hosts::clap {
 

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "clap/EventList.h"
-#include "clap/Extensions.h"
-#include "clap/HostRecord.h"
-#include "clap/Interface.h"
-#include "clap/MemoryInputStream.h"
-#include "clap/MemoryOutputStream.h"
-#include "clap/PluginModule.h"
+#include "hosts/clap/EventList.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/MemoryInputStream.h"
+#include "hosts/clap/MemoryOutputStream.h"
+#include "hosts/clap/PluginModule.h"
+#include "interfaces/clap/Extensions.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::hosts::clap {
 

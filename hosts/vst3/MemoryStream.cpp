@@ -1,4 +1,4 @@
-#include "vst3/MemoryStream.h"
+#include "hosts/vst3/MemoryStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "vst3/InterfaceBasics.h"
+#include "interfaces/vst3/InterfaceBasics.h"
 
 namespace ombrel::hosts::vst3 {
 

@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "HeapInUse.h"
 #include "EditionReference.h"
+#include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
-#include "clap/EventList.h"
-#include "clap/Extensions.h"
-#include "clap/HostRecord.h"
-#include "clap/MemoryInputStream.h"
-#include "clap/MemoryOutputStream.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
+#include "hosts/clap/EventList.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/MemoryInputStream.h"
+#include "hosts/clap/MemoryOutputStream.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
+#include "interfaces/clap/Extensions.h"
 
 namespace clap = ombrel::clap;
 using ombrel::hosts::clap::EventList;

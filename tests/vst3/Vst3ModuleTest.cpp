@@ -19,15 +19,15 @@
 #include "EditionReference.h"
 #include "HostFloatingPointMode.h"
 #include "effect/DecibelText.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/MemoryStream.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/PluginIdentity.h"
+#include "hosts/vst3/MemoryStream.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
-using ombrel::hosts::vst3::EffectInstance;
+using ombrel::hosts::vst3::PluginInstance;
 using ombrel::hosts::vst3::MemoryStream;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginModule;
 using ombrel::hosts::vst3::narrowed;
 using ombrel::test::bitsOf;
 using ombrel::test::expectEditionBits;
@@ -39,7 +39,7 @@ using ombrel::test::vst2Render;
 
 namespace {
 
-using Point = EffectInstance::Point;
+using Point = PluginInstance::Point;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Sound, then silence long enough for the cascades to reach the float
@@ -65,7 +65,7 @@ struct Block {
 
 enum class Wiring { Separate, InPlace, Crossed };
 
-Stereo vst3Render(EffectInstance& plugin, const Stereo& in, const std::vector<Block>& blocks,
+Stereo vst3Render(PluginInstance& plugin, const Stereo& in, const std::vector<Block>& blocks,
                   Wiring wiring = Wiring::Separate)
 {
     Stereo work = in;
@@ -146,7 +146,7 @@ class Vst3Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        module = new ModuleLibrary(OMBREL_VST3_MODULE_PATH);
+        module = new PluginModule(OMBREL_VST3_MODULE_PATH);
         ASSERT_NE(module->factory(), nullptr) << module->error();
     }
     static void TearDownTestSuite()
@@ -155,14 +155,14 @@ protected:
         module = nullptr;
     }
 
-    static std::unique_ptr<EffectInstance> create()
+    static std::unique_ptr<PluginInstance> create()
     {
-        auto plugin = std::make_unique<EffectInstance>(module->factory(), kAllpassClassId);
+        auto plugin = std::make_unique<PluginInstance>(module->factory(), kAllpassClassId);
         EXPECT_TRUE(plugin->ready()) << plugin->error();
         return plugin;
     }
 
-    static inline ModuleLibrary* module = nullptr;
+    static inline PluginModule* module = nullptr;
 };
 
 std::vector<std::uint8_t> stateOf(const char tag[4], double gain)
@@ -431,8 +431,6 @@ TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
 TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
 {
     const std::vector<std::uint8_t> whole = stateOf("Omb1", 0.5);
-    std::vector<std::uint8_t> longer = whole;
-    longer.push_back(0);
     std::vector<std::uint8_t> garbage(64);
     std::mt19937 random(5);
     for (auto& byte : garbage)
@@ -444,7 +442,6 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
         {"empty", {}},
         {"short", std::vector<std::uint8_t>(whole.begin(), whole.end() - 1)},
         {"just the tag", {'O', 'm', 'b', '1'}},
-        {"long", longer},
         {"another tag", stateOf("Omb2", 0.5)},
         {"another maker", stateOf("VstW", 0.5)},
         {"above 1", stateOf("Omb1", 1.5)},
@@ -463,7 +460,7 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
             EXPECT_EQ(plugin->loadComponentState(c.bytes, mostPerRead), kResultFalse);
             MemoryStream stream(c.bytes, mostPerRead);
             EXPECT_EQ(plugin->controller()->setComponentState(&stream), kResultFalse);
-            EXPECT_LE(stream.position(), 13);  // read no further than a state and one byte
+            EXPECT_LE(stream.position(), 12);  // read no further than a state
             EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.75);
             expectEditionBits(vst3Render(*plugin, in, {{2000, {}}}), expected);
         }
@@ -472,6 +469,131 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
     EXPECT_EQ(plugin->component()->setState(nullptr), kResultFalse);
     EXPECT_EQ(plugin->controller()->setComponentState(nullptr), kResultFalse);
     EXPECT_EQ(plugin->component()->getState(nullptr), kResultFalse);
+}
+
+// A host may hand the state as a view of a larger container: the 12 bytes
+// of the state are read, and what follows them is left unread.
+TEST_F(Vst3Module, AStateIsReadFromALargerContainer)
+{
+    std::vector<std::uint8_t> container = stateOf("Omb1", 0.25);
+    container.insert(container.end(), {'n', 'e', 'x', 't', 0xFF});
+    for (std::int32_t mostPerRead : {1, 1000}) {
+        SCOPED_TRACE(mostPerRead);
+        auto plugin = create();
+        MemoryStream forComponent(container, mostPerRead);
+        EXPECT_EQ(plugin->component()->setState(&forComponent), kResultOk);
+        EXPECT_EQ(forComponent.position(), 12);
+        MemoryStream forController(container, mostPerRead);
+        EXPECT_EQ(plugin->controller()->setComponentState(&forController), kResultOk);
+        EXPECT_EQ(forController.position(), 12);
+        EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.25);
+        EXPECT_EQ(plugin->componentState(), stateOf("Omb1", 0.25));
+    }
+}
+
+// One block through the processor as the host shapes it, with a gain point
+// at 0; what the process call answered.
+struct BusShape {
+    const char* name;
+    std::int32_t inputs, outputs;     // numInputs, numOutputs
+    std::int32_t inChannels, outChannels;
+    bool inPointers, outPointers;     // the channel pointers, or nulls
+    std::int32_t frames;
+    tresult answer;
+    bool writes;                      // whether the block is processed
+};
+
+// An inactive or missing input is silence; a block with no output channel
+// is a flush, which only moves the gain; an output the plug-in cannot write
+// is refused, and moves the gain too.
+TEST_F(Vst3Module, BusShapesGetTheDefinedAnswer)
+{
+    const BusShape shapes[] = {
+        {"both buses", 1, 1, 2, 2, true, true, 64, kResultOk, true},
+        {"an inactive input: null channels", 1, 1, 2, 2, false, true, 64, kResultOk, true},
+        {"an input of no channels", 1, 1, 0, 2, false, true, 64, kResultOk, true},
+        {"no input bus", 0, 1, 0, 2, false, true, 64, kResultOk, true},
+        {"a flush as buses of no channels", 1, 1, 0, 0, false, false, 1024, kResultOk, false},
+        {"a flush without buses", 0, 0, 0, 0, false, false, 1024, kResultOk, false},
+        {"an output of null channels", 1, 1, 2, 2, true, false, 64, kInvalidArgument, false},
+        {"an output of one channel", 1, 1, 2, 1, true, true, 64, kInvalidArgument, false},
+        {"an output of three channels", 1, 1, 2, 3, true, true, 64, kInvalidArgument, false},
+    };
+    constexpr std::int32_t kFrames = 1024;
+    const Stereo in = stereoSignal(kFrames, 23);
+    for (const BusShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto plugin = create();
+        Stereo input = in;
+        std::vector<float> out1(kFrames, 9.0f), out2(kFrames, 9.0f), out3(kFrames, 9.0f);
+        float* inputs[] = {input.left.data(), input.right.data()};
+        float* nulls[] = {nullptr, nullptr, nullptr};
+        float* outputs[] = {out1.data(), out2.data(), out3.data()};
+        AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = shape.inChannels;
+        inBus.channelBuffers32 = shape.inPointers ? inputs : nulls;
+        outBus.numChannels = shape.outChannels;
+        outBus.channelBuffers32 = shape.outPointers ? outputs : nulls;
+        ombrel::hosts::vst3::ParameterChangeList changes;
+        const ParamID id = kGainId;
+        changes.addParameterData(&id, nullptr)->addPoint(0, 0.5, nullptr);
+        ProcessData data{};
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = shape.frames;
+        data.numInputs = shape.inputs;
+        data.numOutputs = shape.outputs;
+        data.inputs = shape.inputs ? &inBus : nullptr;
+        data.outputs = shape.outputs ? &outBus : nullptr;
+        data.inputParameterChanges = &changes;
+        EXPECT_EQ(plugin->processor()->process(&data), shape.answer);
+        EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.5);
+        const Stereo written{std::vector<float>(out1.begin(), out1.begin() + shape.frames),
+                             std::vector<float>(out2.begin(), out2.begin() + shape.frames)};
+        if (!shape.writes) {
+            EXPECT_EQ(out1[0], 9.0f);
+            EXPECT_EQ(out2[0], 9.0f);
+            continue;
+        }
+        const auto frames = static_cast<std::size_t>(shape.frames);
+        const Stereo heard = shape.inPointers ? Stereo{{in.left.begin(), in.left.begin() + shape.frames},
+                                                       {in.right.begin(), in.right.begin() + shape.frames}}
+                                              : Stereo{std::vector<float>(frames), std::vector<float>(frames)};
+        expectEditionBits(written, vstRender(heard, std::vector<float>(frames, 0.5f)));
+        // The filters went on: the next block, with its input back, rings on
+        // from the silence or the sound before.
+        const std::vector<float> gains(frames + kFrames, 0.5f);
+        Stereo both = heard;
+        both.left.insert(both.left.end(), in.left.begin(), in.left.end());
+        both.right.insert(both.right.end(), in.right.begin(), in.right.end());
+        const Stereo expected = vstRender(both, gains);
+        Stereo next = in;
+        float* nextIn[] = {next.left.data(), next.right.data()};
+        ASSERT_EQ(plugin->process(nextIn, outputs, kFrames), kResultOk);
+        for (std::size_t i = 0; i < kFrames; ++i)
+            ASSERT_EQ(bitsOf(out1[i]), bitsOf(expected.left[frames + i])) << i;
+    }
+}
+
+// Normalized equals plain; both take a host's value as the parameter does,
+// and an unknown parameter is 0.
+TEST_F(Vst3Module, ParameterConversionsClampAndKnowOneId)
+{
+    auto plugin = create();
+    IEditController* controller = plugin->controller();
+    const struct {
+        double value, expected;
+    } cases[] = {{0.25, 0.25}, {-0.0, -0.0}, {1e-300, 1e-300}, {1.5, 1.0}, {-2.0, 0.0},
+                 {INFINITY, 1.0}, {-INFINITY, 0.0}, {kNaN, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(controller->normalizedParamToPlain(kGainId, c.value)),
+                  std::bit_cast<std::uint64_t>(c.expected));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(controller->plainParamToNormalized(kGainId, c.value)),
+                  std::bit_cast<std::uint64_t>(c.expected));
+        EXPECT_EQ(controller->normalizedParamToPlain(kGainId + 1, c.value), 0.0);
+        EXPECT_EQ(controller->plainParamToNormalized(7, c.value), 0.0);
+    }
 }
 
 TEST_F(Vst3Module, TextsAreTheVstEditionsAndReadBack)
@@ -568,9 +690,9 @@ TEST_F(Vst3Module, HostFloatingPointModeChangesNothingAndComesBack)
 // gains handed over, and nothing races (run under ThreadSanitizer too).
 TEST(Threads, Vst3StateAndEditsWhileProcessing)
 {
-    ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    PluginModule module(OMBREL_VST3_MODULE_PATH);
     ASSERT_NE(module.factory(), nullptr) << module.error();
-    EffectInstance plugin(module.factory(), kAllpassClassId);
+    PluginInstance plugin(module.factory(), kAllpassClassId);
     ASSERT_TRUE(plugin.ready()) << plugin.error();
     std::atomic<bool> done{false};
     std::thread ui([&] {

@@ -4,6 +4,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@
 #include "EditionReference.h"
 #include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
-#include "loader/ModuleFile.h"
+#include "hosts/loader/ModuleFile.h"
 
 using ombrel::hosts::loader::ModuleFile;
 using ombrel::test::bitsOf;
@@ -56,6 +57,16 @@ std::vector<GainRun> schedule(const std::vector<std::uint32_t>& lengths, const s
         runs.push_back({frames, gains[i % gains.size()]});
         done += frames;
     }
+    return runs;
+}
+
+// What the VST 2 module must be given to sound as the LV2 module does for
+// these values on its gain port: NaN as 0, a value outside 0 to 1 (the
+// infinities too) as the nearer end, a value in the range as itself.
+std::vector<GainRun> heard(std::vector<GainRun> runs)
+{
+    for (GainRun& run : runs)
+        run.gain = std::isnan(run.gain) ? 0.0f : std::clamp(run.gain, 0.0f, 1.0f);
     return runs;
 }
 
@@ -201,14 +212,16 @@ TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
         {"one run, unity", {40000}, {1.0f}, Wiring::Separate},
         {"one frame a run, half", {1}, {0.5f}, Wiring::InPlace},
         {"odd lengths and empty runs, crossed", {0, 1, 7, 300, 0, 4097, 1, 513, 2}, {0.5f}, Wiring::Crossed},
-        {"a gain outside 0 to 1", {256, 1, 1023}, {7.0f, -0.5f, 1.5f}, Wiring::Separate},
-        {"NaN, infinity and zero", {999, 3, 0, 64}, {kNaN, 0.0f, INFINITY, -0.0f}, Wiring::InPlace},
+        {"a gain outside 0 to 1", {256, 1, 1023}, {7.0f, -0.5f, 1.5f, 1.0000001f}, Wiring::Separate},
+        {"NaN, infinities and zeros", {999, 3, 0, 64, 5}, {kNaN, 0.0f, INFINITY, -0.0f, -INFINITY},
+         Wiring::InPlace},
+        {"in range, bit for bit", {100, 3}, {1e-45f, 0.99999994f, 0.1f}, Wiring::Crossed},
         {"the gain changes between runs", {512, 1, 31}, {0.25f, 1.0f, 0.0f, 0.75f}, Wiring::Crossed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<GainRun> runs = schedule(c.lengths, c.gains, total);
-        expectEditionBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), runs));
+        expectEditionBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), heard(runs)));
     }
 }
 

@@ -1,6 +1,7 @@
-#include "vst3/EffectInstance.h"
+#include "hosts/vst3/PluginInstance.h"
 
-#include "vst3/MemoryStream.h"
+#include "effect/CopyText.h"
+#include "hosts/vst3/MemoryStream.h"
 
 namespace ombrel::hosts::vst3 {
 
@@ -14,7 +15,7 @@ std::string narrowed(const char16* text, std::size_t size)
     return out;
 }
 
-EffectInstance::EffectInstance(IPluginFactory* factory, const Uid& classId, std::int32_t maxBlock,
+PluginInstance::PluginInstance(IPluginFactory* factory, const Uid& classId, std::int32_t maxBlock,
                                double sampleRate)
 {
     const auto step = [this](bool done, const char* what) {
@@ -60,7 +61,7 @@ EffectInstance::EffectInstance(IPluginFactory* factory, const Uid& classId, std:
     step(processor_->setProcessing(1) == kResultOk, "setProcessing(1)");
 }
 
-EffectInstance::~EffectInstance()
+PluginInstance::~PluginInstance()
 {
     if (active_) {
         processor_->setProcessing(0);
@@ -78,7 +79,7 @@ EffectInstance::~EffectInstance()
         lastRelease_ = component_->release();
 }
 
-tresult EffectInstance::process(float* const* inputs, float* const* outputs, std::int32_t frames,
+tresult PluginInstance::process(float* const* inputs, float* const* outputs, std::int32_t frames,
                                 std::span<const Point> points, ParamID id)
 {
     changes_.clear();
@@ -103,7 +104,7 @@ tresult EffectInstance::process(float* const* inputs, float* const* outputs, std
     return processor_->process(&data);
 }
 
-void EffectInstance::reactivate()
+void PluginInstance::reactivate()
 {
     processor_->setProcessing(0);
     component_->setActive(0);
@@ -111,7 +112,7 @@ void EffectInstance::reactivate()
     processor_->setProcessing(1);
 }
 
-std::vector<std::uint8_t> EffectInstance::componentState() const
+std::vector<std::uint8_t> PluginInstance::componentState() const
 {
     MemoryStream stream;
     if (component_->getState(&stream) != kResultOk)
@@ -119,7 +120,7 @@ std::vector<std::uint8_t> EffectInstance::componentState() const
     return stream.bytes();
 }
 
-tresult EffectInstance::loadComponentState(const std::vector<std::uint8_t>& bytes, std::int32_t mostPerRead)
+tresult PluginInstance::loadComponentState(const std::vector<std::uint8_t>& bytes, std::int32_t mostPerRead)
 {
     MemoryStream forComponent(bytes, mostPerRead);
     const tresult result = component_->setState(&forComponent);
@@ -128,7 +129,7 @@ tresult EffectInstance::loadComponentState(const std::vector<std::uint8_t>& byte
     return result;
 }
 
-std::string EffectInstance::text(ParamID id, double value) const
+std::string PluginInstance::text(ParamID id, double value) const
 {
     String128 text{};
     if (controller_->getParamStringByValue(id, value, text) != kResultOk)
@@ -136,10 +137,10 @@ std::string EffectInstance::text(ParamID id, double value) const
     return narrowed(text, std::size(text));
 }
 
-tresult EffectInstance::valueOf(ParamID id, const std::string& text, double* value) const
+tresult PluginInstance::valueOf(ParamID id, const std::string& text, double* value) const
 {
     String128 wide{};
-    copyText(text.c_str(), wide, std::size(wide));
+    ombrel::effect::copyText(text.c_str(), wide, std::size(wide));
     return controller_->getParamValueByString(id, wide, value);
 }
 

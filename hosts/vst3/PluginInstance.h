@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "vst3/ControllerInterfaces.h"
-#include "vst3/FactoryInterfaces.h"
-#include "vst3/HostApplication.h"
-#include "vst3/ParameterChangeList.h"
-#include "vst3/ProcessorInterfaces.h"
+#include "hosts/vst3/HostApplication.h"
+#include "hosts/vst3/ParameterChangeList.h"
+#include "interfaces/vst3/ControllerInterfaces.h"
+#include "interfaces/vst3/FactoryInterfaces.h"
+#include "interfaces/vst3/ProcessorInterfaces.h"
 
 namespace ombrel::hosts::vst3 {
 
@@ -18,18 +18,18 @@ namespace ombrel::hosts::vst3 {
 // for the component and again for the controller, stereo in and out, 32-bit
 // samples, then active and processing. The destructor takes it down in the
 // reverse order; lastRelease() tells what the final release answered.
-class EffectInstance {
+class PluginInstance {
 public:
     struct Point {
         std::int32_t offset;
         double value;
     };
 
-    EffectInstance(ombrel::vst3::IPluginFactory* factory, const ombrel::vst3::Uid& classId,
+    PluginInstance(ombrel::vst3::IPluginFactory* factory, const ombrel::vst3::Uid& classId,
                    std::int32_t maxBlock = 4096, double sampleRate = 48000.0);
-    ~EffectInstance();
-    EffectInstance(const EffectInstance&) = delete;
-    EffectInstance& operator=(const EffectInstance&) = delete;
+    ~PluginInstance();
+    PluginInstance(const PluginInstance&) = delete;
+    PluginInstance& operator=(const PluginInstance&) = delete;
 
     // Whether every step of the set-up succeeded; error() says which did not.
     bool ready() const { return error_.empty(); }
