@@ -34,7 +34,7 @@ bool isWholeState(const std::vector<unsigned char>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = new PluginModule(OMBREL_CLAP_MODULE_PATH);
+    module = new PluginModule(OMBREL_MODULE_PATH);
     require(module->ready(), "the CLAP module loads");
     return 0;
 }

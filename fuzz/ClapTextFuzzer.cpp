@@ -35,7 +35,7 @@ bool sameValue(std::optional<double> a, std::optional<double> b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = new PluginModule(OMBREL_CLAP_MODULE_PATH);
+    module = new PluginModule(OMBREL_MODULE_PATH);
     require(module->ready(), "the CLAP module loads");
     host = new HostRecord;
     plugin = new PluginInstance(*module, *host);

@@ -1,7 +1,8 @@
 // Any bytes as a component state, handed out a few bytes per read: the
-// VST 3 edition takes exactly the 12-byte states that hold a gain from 0 to
-// 1 and refuses the rest, keeping its gain; it never reads further than a
-// state and one byte; controller and component agree on the gain after.
+// VST 3 edition takes exactly the streams whose first 12 bytes are a state
+// that holds a gain from 0 to 1 (what follows is not its own) and refuses
+// the rest, keeping its gain; it never reads further than the state;
+// controller and component agree on the gain after.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +28,11 @@ namespace {
 
 std::unique_ptr<PluginModule> module;
 
-// What the state format says of the bytes: the gain, or nothing.
+// What the state format says of the bytes a stream starts with: the gain,
+// or nothing.
 std::optional<double> gainOf(const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.size() != 12 || std::memcmp(bytes.data(), "Omb1", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "Omb1", 4) != 0)
         return std::nullopt;
     std::uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)
@@ -43,9 +45,9 @@ std::optional<double> gainOf(const std::vector<std::uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = std::make_unique<PluginModule>(OMBREL_VST3_MODULE_PATH);
+    module = std::make_unique<PluginModule>(OMBREL_MODULE_PATH);
     if (!module->factory()) {
-        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_VST3_MODULE_PATH, module->error().c_str());
+        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_MODULE_PATH, module->error().c_str());
         std::exit(2);
     }
     return 0;
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MemoryStream stream(bytes, mostPerRead);
     const tresult result = plugin.component()->setState(&stream);
-    require(stream.position() <= 13, "setState reads no further than a state and one byte");
+    require(stream.position() <= 12, "setState reads no further than a state");
     const std::optional<double> expected = gainOf(bytes);
     require((result == kResultOk) == expected.has_value(), "setState takes exactly the well-formed states");
     require(result == kResultOk || result == kResultFalse, "setState answers kResultOk or kResultFalse");

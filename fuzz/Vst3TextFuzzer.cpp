@@ -31,9 +31,9 @@ std::unique_ptr<PluginInstance> plugin;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = std::make_unique<PluginModule>(OMBREL_VST3_MODULE_PATH);
+    module = std::make_unique<PluginModule>(OMBREL_MODULE_PATH);
     if (!module->factory()) {
-        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_VST3_MODULE_PATH, module->error().c_str());
+        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_MODULE_PATH, module->error().c_str());
         std::exit(2);
     }
     plugin = std::make_unique<PluginInstance>(module->factory(), kAllpassClassId);
