@@ -59,6 +59,10 @@ bash tests/roots/roots.sh dist || roots=$?
 ((roots == 0 || roots == 77)) || exit "$roots"
 ((roots == 0)) || skipped+=("roots")
 
+# The `user` preset's install, built and installed by a user who is not root.
+step "install for one user"
+bash tests/check-user-install.sh
+
 # Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the thread tests under ThreadSanitizer, and the whole suite again under g++'s
 # UndefinedBehaviorSanitizer, which sees the misaligned and mistyped accesses
