@@ -130,7 +130,8 @@ TEST_F(OutputFile, RefusesWhatTheUserCouldNotWriteBeforeAnyWork)
     if (geteuid() == 0) {
         std::ofstream(folder / "shared.wav") << "theirs\n";
         fs::permissions(folder / "shared.wav", fs::perms(0666));
-        cases.push_back({"shared.wav", "it belongs to another user or group, and would become yours"});
+        cases.push_back(
+            {"shared.wav", "it belongs to another user or group, and would become yours"});
     }
     const std::vector<std::string> before = everything(folder.path());
     for (const Case& c : cases) {
@@ -192,9 +193,9 @@ TEST_F(OutputFile, WritesThroughASymbolicLinkBesideItsTarget)
     fs::permissions(folder / "links", fs::perms(0755));
 }
 
-// The file that replaces one keeps its mode, and its owner: root rendering
-// over a user's file leaves it the user's.
-TEST_F(OutputFile, KeepsTheModeAndOwnerOfTheFileItReplaces)
+// The file that replaces one keeps its mode (a render does not make a 0640
+// file 0644) ...
+TEST_F(OutputFile, KeepsTheModeOfTheFileItReplaces)
 {
     for (mode_t mode : {0600u, 0640u, 0664u, 0604u}) {
         SCOPED_TRACE(mode);
@@ -205,8 +206,14 @@ TEST_F(OutputFile, KeepsTheModeAndOwnerOfTheFileItReplaces)
         EXPECT_EQ(modeOf(folder / "out.wav"), mode);
         EXPECT_EQ(statusOf(folder / "out.wav").st_uid, unprivilegedUser().uid);
     }
+}
+
+// ... and its owner and group: root rendering over a user's file leaves it
+// the user's.
+TEST_F(OutputFile, KeepsTheOwnerOfTheFileItReplaces)
+{
     if (geteuid() != 0)
-        GTEST_SKIP() << "the owner is kept only where root renders over another user's file";
+        GTEST_SKIP() << "only root can render over another user's file";
     write(folder / "theirs.wav", "before\n", 0640);
     const ToolRun run = runOmbrel({"render", "in.wav", "theirs.wav", "--quiet"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -337,11 +344,12 @@ TEST_F(Interrupted, AFileSizeLimitLeavesNoTemporaryFile)
 // stays ignored: the render goes on to the end.
 TEST_F(Interrupted, ASignalIgnoredAtTheStartStaysIgnored)
 {
-    const ToolRun run = runOmbrel({"render", "mono.wav", "out.wav", "--quiet", "--plugin",
-                                   fakeModule("TerminatedInProcess")},
-                                  {.folder = folder.path(),
-                                   .ignoredSignals = "HUP",
-                                   .environment = {"OMBREL_FAKE_SIGNAL=" + std::to_string(SIGHUP)}});
+    const ToolRun run =
+        runOmbrel({"render", "mono.wav", "out.wav", "--quiet", "--plugin",
+                   fakeModule("TerminatedInProcess")},
+                  {.folder = folder.path(),
+                   .ignoredSignals = "HUP",
+                   .environment = {"OMBREL_FAKE_SIGNAL=" + std::to_string(SIGHUP)}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readSound(folder / "out.wav").samples, std::vector<float>(200000, 0.5f));
 }
@@ -368,7 +376,8 @@ TEST(CutShortInput, SaysHowManyFramesWereReadOfThosePromised)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto samples = static_cast<std::size_t>(c.channels) * kPromised;
-        writeSound(folder / c.name, {c.channels, 44100, c.format, std::vector<float>(samples, 0.1f)});
+        writeSound(folder / c.name,
+                   {c.channels, 44100, c.format, std::vector<float>(samples, 0.1f)});
         const ToolRun whole = runOmbrel({"render", folder / c.name, folder / "whole.wav"});
         ASSERT_EQ(whole.status, 0) << whole.err;
         EXPECT_EQ(whole.err, "");
@@ -393,6 +402,31 @@ TEST(CutShortInput, SaysHowManyFramesWereReadOfThosePromised)
                 EXPECT_EQ(read, 74989u);
             }
         }
+    }
+}
+
+// A WAV file written to a pipe cannot go back to its header, and leaves there
+// a size that stands for "unknown": it promises nothing, and is no warning.
+TEST(CutShortInput, AStreamedHeaderPromisesNothing)
+{
+    const ScratchFolder folder;
+    writeSound(folder / "whole.wav",
+               {2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<float>(2000, 0.1f)});
+    const std::string whole = contentsOf(folder / "whole.wav");
+    for (const std::uint32_t unknown : {0xFFFFFFFFu, 0x7FFFF000u}) {
+        SCOPED_TRACE(unknown);
+        std::string streamed = whole;
+        const std::size_t data = streamed.find("data");
+        ASSERT_NE(data, std::string::npos);
+        for (std::size_t at : {std::size_t{4}, data + 4})
+            for (int byte = 0; byte < 4; ++byte)
+                streamed[at + byte] = static_cast<char>((unknown >> (8 * byte)) & 0xFF);
+        std::ofstream(folder / "streamed.wav", std::ios::binary) << streamed;
+        const ToolRun run =
+            runOmbrel({"render", "streamed.wav", "out.wav", "--quiet"}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(readSound(folder / "out.wav").frames(), 1000u);
     }
 }
 

@@ -15,13 +15,13 @@ struct ToolRun {
 
 // How a run starts, beyond its arguments.
 struct ToolLaunch {
-    std::filesystem::path folder{};  // the working folder, if given
-    std::string tool{};            // this copy of `ombrel`, if given, else the built one
-    std::string standardOutput{};  // a file to open as standard output ("/dev/full"), else captured
-    bool readerGone = false;       // standard output is a pipe whose reader has closed it
-    std::string ignoredSignals{};  // signals the tool starts with ignored, as `trap` names them ("PIPE HUP")
+    std::filesystem::path folder{};          // the working folder, if given
+    std::string tool{};                      // this copy of `ombrel`, else the built one
+    std::string standardOutput{};            // opened as standard output (/dev/full), or captured
+    bool readerGone = false;                 // standard output is a pipe its reader has closed
+    std::string ignoredSignals{};            // ignored at the start, as `trap` names them ("PIPE")
     std::vector<std::string> environment{};  // NAME=VALUE, added to the tool's environment
-    bool unprivileged = false;     // as `unprivilegedUser()`
+    bool unprivileged = false;               // as `unprivilegedUser()`
 };
 
 // Runs `ombrel` with these arguments, capturing both streams (standard
