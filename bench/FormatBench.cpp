@@ -23,15 +23,15 @@
 
 #include "BlockLoop.h"
 #include "FastestRepetitions.h"
-#include "clap/EventList.h"
-#include "clap/HostRecord.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/PluginIdentity.h"
+#include "hosts/clap/EventList.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
+#include "hosts/vst2/PluginInstance.h"
+#include "hosts/vst2/PluginModule.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel;
 
@@ -62,17 +62,17 @@ void vst2SetBeforeBlock(benchmark::State& state)
 
 void vst3Blocks(benchmark::State& state, bool ramp)
 {
-    hosts::vst3::ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    hosts::vst3::PluginModule module(OMBREL_VST3_MODULE_PATH);
     if (!module.factory()) {
         state.SkipWithError(module.error().c_str());
         return;
     }
-    hosts::vst3::EffectInstance plugin(module.factory(), vst3::kAllpassClassId, kMaxBlock);
+    hosts::vst3::PluginInstance plugin(module.factory(), vst3::kAllpassClassId, kMaxBlock);
     if (!plugin.ready()) {
         state.SkipWithError(plugin.error().c_str());
         return;
     }
-    using Point = hosts::vst3::EffectInstance::Point;
+    using Point = hosts::vst3::PluginInstance::Point;
     const Point start[] = {{0, kGains[0]}};
     plugin.process(nullptr, nullptr, 0, start);
     NoiseStream stream;

@@ -12,10 +12,14 @@
 #                                    (default: the root), such as OmbrelDemo.vst3/Contents/x86_64-linux
 #     EXPORTS <symbol>...            what it exports on Linux, nothing else
 #     [WINDOWS_EXPORTS <entry>...]   the DLL's export table, NAME or NAME=INTERNAL (default: EXPORTS)
-#     INSTALL_DESTINATION <folder>   where `cmake --install` puts it: relative to the prefix, or absolute
+#     INSTALL_DESTINATION <folder>   where `cmake --install` puts it on Linux: relative to the prefix,
+#                                    or absolute; on Windows it goes to its DIRECTORY under the
+#                                    prefix, as it sits in the build tree (the zip's layout)
 #     [FILES <file>...]              more files of its bundle, installed beside it
-#     [TESTS <target>...])           test programs that drive this module; on x86-64 each also
+#     [TESTS <target>...]            test programs that drive this module; on x86-64 each also
 #                                    runs on an emulated CPU without AVX
+#     [FUZZERS <Harness>...])        libFuzzer harnesses fuzz/<Harness>Fuzzer.cpp, which drive it
+#                                    through hosts/<name in lower case>/ (fuzz/CMakeLists.txt)
 #
 # It makes the MODULE target (link it to the format's code with
 # target_link_libraries afterwards) and covers what every module needs:
@@ -28,11 +32,15 @@
 #   its entry in the package description;
 # - its checks in ctest (ombrel_add_plugin_module_tests): the export list
 #   (tests/check-exports.sh), AVX only in the AVX2 code
-#   (tests/check-avx-confined.sh) and its TESTS on a CPU without AVX.
+#   (tests/check-avx-confined.sh) and its TESTS on a CPU without AVX;
+# - its line in plugin-modules.txt at the top of the build tree
+#   (ombrel_write_plugin_module_list), from which the release checks know
+#   each module's place in the packages, its other files and its exports;
+# - its FUZZERS in the fuzz build, and in the list scripts/fuzz.sh runs.
 function(ombrel_add_plugin_module target)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
     "FORMAT;TITLE;PACKAGE_ENTRY;OUTPUT_NAME;SUFFIX;DIRECTORY;INSTALL_DESTINATION"
-    "SOURCES;EXPORTS;WINDOWS_EXPORTS;FILES;TESTS")
+    "SOURCES;EXPORTS;WINDOWS_EXPORTS;FILES;TESTS;FUZZERS")
   foreach(required FORMAT TITLE PACKAGE_ENTRY SOURCES OUTPUT_NAME EXPORTS INSTALL_DESTINATION)
     if(NOT arg_${required})
       message(FATAL_ERROR "ombrel_add_plugin_module(${target}): no ${required}")
@@ -89,10 +97,21 @@ function(ombrel_add_plugin_module target)
     endif()
   endif()
 
-  install(TARGETS ${target} LIBRARY DESTINATION ${arg_INSTALL_DESTINATION})
-  if(arg_FILES)
-    install(FILES ${arg_FILES} DESTINATION ${arg_INSTALL_DESTINATION})
+  set(destination ${arg_INSTALL_DESTINATION})
+  if(WIN32)
+    set(destination .)
+    if(arg_DIRECTORY)
+      set(destination ${arg_DIRECTORY})
+    endif()
   endif()
+  install(TARGETS ${target} LIBRARY DESTINATION ${destination})
+  if(arg_FILES)
+    install(FILES ${arg_FILES} DESTINATION ${destination})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    OMBREL_INSTALL_DESTINATION ${destination}
+    OMBREL_FILES "${arg_FILES}"
+    OMBREL_FUZZERS "${arg_FUZZERS}")
 
   set_property(GLOBAL APPEND PROPERTY OMBREL_PLUGIN_MODULES ${target})
   set_property(GLOBAL APPEND PROPERTY OMBREL_PACKAGE_TITLES "${arg_TITLE}")
@@ -146,6 +165,33 @@ function(ombrel_add_plugin_module_tests)
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# Writes plugin-modules.txt at the top of the build tree, one line for each
+# file a module installs, relative to the install prefix:
+#   module <format> <path> <export>...
+#   file <format> <path>
+# Called once, at the end of the top-level CMakeLists.txt.
+function(ombrel_write_plugin_module_list)
+  get_property(modules GLOBAL PROPERTY OMBREL_PLUGIN_MODULES)
+  set(lines "")
+  foreach(module IN LISTS modules)
+    get_target_property(format ${module} OMBREL_FORMAT)
+    get_target_property(destination ${module} OMBREL_INSTALL_DESTINATION)
+    get_target_property(exports ${module} OMBREL_EXPORTS)
+    get_target_property(files ${module} OMBREL_FILES)
+    set(folder "${destination}/")
+    if(destination STREQUAL ".")
+      set(folder "")
+    endif()
+    list(JOIN exports " " exports)
+    string(APPEND lines "module ${format} ${folder}$<TARGET_FILE_NAME:${module}> ${exports}\n")
+    foreach(file IN LISTS files)
+      get_filename_component(name ${file} NAME)
+      string(APPEND lines "file ${format} ${folder}${name}\n")
+    endforeach()
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/plugin-modules.txt CONTENT "${lines}")
 endfunction()
 
 # ombrel_lv2_module_tests -> Lv2ModuleTests

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "clap/HostRecord.h"
-#include "clap/MemoryInputStream.h"
-#include "clap/MemoryOutputStream.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
 #include "fuzz/LoadedModule.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/MemoryInputStream.h"
+#include "hosts/clap/MemoryOutputStream.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
 
 using namespace ombrel::hosts::clap;
 using ombrel::fuzz::require;
@@ -34,7 +34,7 @@ bool isWholeState(const std::vector<unsigned char>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = new PluginModule(OMBREL_CLAP_MODULE_PATH);
+    module = new PluginModule(OMBREL_MODULE_PATH);
     require(module->ready(), "the CLAP module loads");
     return 0;
 }

@@ -12,10 +12,10 @@
 #include <xmmintrin.h>
 #endif
 
-#include "clap/HostRecord.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
 #include "fuzz/LoadedModule.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
 
 using namespace ombrel::hosts::clap;
 using ombrel::fuzz::require;
@@ -35,7 +35,7 @@ bool sameValue(std::optional<double> a, std::optional<double> b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = new PluginModule(OMBREL_CLAP_MODULE_PATH);
+    module = new PluginModule(OMBREL_MODULE_PATH);
     require(module->ready(), "the CLAP module loads");
     host = new HostRecord;
     plugin = new PluginInstance(*module, *host);

@@ -15,8 +15,8 @@
 #include "fuzz/DisplayText.h"
 #include "fuzz/HostBuffer.h"
 #include "fuzz/LoadedModule.h"
-#include "vst2/EffectRecord.h"
-#include "vst2/Opcodes.h"
+#include "interfaces/vst2/EffectRecord.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

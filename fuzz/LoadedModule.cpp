@@ -5,9 +5,9 @@
 #include <exception>
 #include <optional>
 
-#include "vst2/HostCallback.h"
-#include "vst2/Opcodes.h"
-#include "vst2/PluginModule.h"
+#include "hosts/vst2/HostCallback.h"
+#include "hosts/vst2/PluginModule.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst2/EffectRecord.h"
+#include "interfaces/vst2/EffectRecord.h"
 
 namespace ombrel::fuzz {
 

@@ -10,8 +10,8 @@
 
 #include "fuzz/HostBuffer.h"
 #include "fuzz/LoadedModule.h"
-#include "vst2/EffectRecord.h"
-#include "vst2/Opcodes.h"
+#include "interfaces/vst2/EffectRecord.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

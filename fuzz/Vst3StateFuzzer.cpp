@@ -1,7 +1,8 @@
 // Any bytes as a component state, handed out a few bytes per read: the
-// VST 3 edition takes exactly the 12-byte states that hold a gain from 0 to
-// 1 and refuses the rest, keeping its gain; it never reads further than a
-// state and one byte; controller and component agree on the gain after.
+// VST 3 edition takes exactly the streams whose first 12 bytes are a state
+// that holds a gain from 0 to 1 (what follows is not its own) and refuses
+// the rest, keeping its gain; it never reads further than the state;
+// controller and component agree on the gain after.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -11,26 +12,27 @@
 #include <optional>
 #include <vector>
 
+#include "formats/vst3/PluginIdentity.h"
 #include "fuzz/LoadedModule.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/MemoryStream.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "hosts/vst3/MemoryStream.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
 using ombrel::fuzz::require;
-using ombrel::hosts::vst3::EffectInstance;
+using ombrel::hosts::vst3::PluginInstance;
 using ombrel::hosts::vst3::MemoryStream;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginModule;
 
 namespace {
 
-std::unique_ptr<ModuleLibrary> module;
+std::unique_ptr<PluginModule> module;
 
-// What the state format says of the bytes: the gain, or nothing.
+// What the state format says of the bytes a stream starts with: the gain,
+// or nothing.
 std::optional<double> gainOf(const std::vector<std::uint8_t>& bytes)
 {
-    if (bytes.size() != 12 || std::memcmp(bytes.data(), "Omb1", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "Omb1", 4) != 0)
         return std::nullopt;
     std::uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)
@@ -43,9 +45,9 @@ std::optional<double> gainOf(const std::vector<std::uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = std::make_unique<ModuleLibrary>(OMBREL_VST3_MODULE_PATH);
+    module = std::make_unique<PluginModule>(OMBREL_MODULE_PATH);
     if (!module->factory()) {
-        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_VST3_MODULE_PATH, module->error().c_str());
+        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_MODULE_PATH, module->error().c_str());
         std::exit(2);
     }
     return 0;
@@ -58,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::int32_t mostPerRead = 1 + data[0] % 16;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
-    EffectInstance plugin(module->factory(), kAllpassClassId);
+    PluginInstance plugin(module->factory(), kAllpassClassId);
     require(plugin.ready(), "an instance sets up");
-    const EffectInstance::Point quarter[] = {{0, 0.25}};
+    const PluginInstance::Point quarter[] = {{0, 0.25}};
     plugin.process(nullptr, nullptr, 0, quarter);  // the gain before, for processor and controller
 
     MemoryStream stream(bytes, mostPerRead);
     const tresult result = plugin.component()->setState(&stream);
-    require(stream.position() <= 13, "setState reads no further than a state and one byte");
+    require(stream.position() <= 12, "setState reads no further than a state");
     const std::optional<double> expected = gainOf(bytes);
     require((result == kResultOk) == expected.has_value(), "setState takes exactly the well-formed states");
     require(result == kResultOk || result == kResultFalse, "setState answers kResultOk or kResultFalse");
@@ -85,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         left[i] = right[i] = freshLeft[i] = freshRight[i] = i == 0 ? 1.0f : 0.0f;
     float* buffers[] = {left, right};
     plugin.process(buffers, buffers, 64);
-    EffectInstance fresh(module->factory(), kAllpassClassId);
+    PluginInstance fresh(module->factory(), kAllpassClassId);
     float* freshBuffers[] = {freshLeft, freshRight};
-    const EffectInstance::Point at[] = {{0, gain}};
+    const PluginInstance::Point at[] = {{0, gain}};
     fresh.process(freshBuffers, freshBuffers, 64, at);
     require(std::memcmp(left, freshLeft, sizeof left) == 0 && std::memcmp(right, freshRight, sizeof right) == 0,
             "the processor runs at the gain the controller shows");

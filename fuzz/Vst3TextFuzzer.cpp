@@ -12,31 +12,31 @@
 #include <xmmintrin.h>
 #endif
 
+#include "formats/vst3/PluginIdentity.h"
 #include "fuzz/LoadedModule.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
 using ombrel::fuzz::require;
-using ombrel::hosts::vst3::EffectInstance;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginInstance;
+using ombrel::hosts::vst3::PluginModule;
 
 namespace {
 
-std::unique_ptr<ModuleLibrary> module;
-std::unique_ptr<EffectInstance> plugin;
+std::unique_ptr<PluginModule> module;
+std::unique_ptr<PluginInstance> plugin;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    module = std::make_unique<ModuleLibrary>(OMBREL_VST3_MODULE_PATH);
+    module = std::make_unique<PluginModule>(OMBREL_MODULE_PATH);
     if (!module->factory()) {
-        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_VST3_MODULE_PATH, module->error().c_str());
+        std::fprintf(stderr, "cannot load %s: %s\n", OMBREL_MODULE_PATH, module->error().c_str());
         std::exit(2);
     }
-    plugin = std::make_unique<EffectInstance>(module->factory(), kAllpassClassId);
+    plugin = std::make_unique<PluginInstance>(module->factory(), kAllpassClassId);
     require(plugin->ready(), "an instance sets up");
     return 0;
 }

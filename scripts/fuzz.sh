@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer harness of the `fuzz` build for a bounded time, all at
-# once, from the seed corpora in fuzz/corpus. New inputs go to a scratch
+# Runs every libFuzzer harness of the `fuzz` build (those its formats
+# registered, listed in build/fuzz/fuzz/harnesses.txt) for a bounded time,
+# all at once, from the seed corpora in fuzz/corpus. New inputs go to a scratch
 # folder, never into the repo. Fails if any harness finds a crash, a leak or a
 # sanitizer report; the input that caused it is kept and shown.
 #   OMBREL_FUZZ_SECONDS   time per harness (default 60)
@@ -8,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${OMBREL_FUZZ_SECONDS:-60}
-harnesses=(dispatch displaytext programname vst3state vst3text clapstate claptext)
+mapfile -t harnesses < <(grep . build/fuzz/fuzz/harnesses.txt)
+((${#harnesses[@]})) || { echo "fuzz.sh: no harnesses in build/fuzz/fuzz/harnesses.txt" >&2; exit 1; }
 work=$(mktemp -d)
 
 for h in "${harnesses[@]}"; do

@@ -91,9 +91,25 @@ for arch in amd64 arm64; do
         print arch ": " $0 > "/dev/stderr"; bad++
       }
     }
-    / -o [^ ]*(OmbrelDemo\.so|ombrel) / && !/-Wl,-z,relro -Wl,-z,now/ { print arch ": not linked with -z relro -z now: " $0 > "/dev/stderr"; bad++ }
     END { if (!compiles) { print arch ": no compile commands" > "/dev/stderr"; exit 1 } exit bad > 0 }
-  ' || problem "$arch: a compile or link command lacks a flag above"
+  ' || problem "$arch: a compile command lacks a flag above"
+done
+
+echo "== every binary in the packages read-only after relocation, bound at load"
+# Every ELF file a package holds, whichever format's module or program it is:
+# a GNU_RELRO segment (-z relro) and BIND_NOW (-z now).
+for arch in amd64 arm64; do
+  dpkg-deb -x "dist/ombrel-demo_${version}_$arch.deb" "$work/$arch"
+  binaries=0
+  while IFS= read -r -d '' file; do
+    [[ $(file -b "$file") == ELF* ]] || continue
+    binaries=$((binaries + 1))
+    readelf -lW "$file" | grep -q GNU_RELRO || problem "$arch: ${file#"$work/$arch/"} is not linked with -z relro"
+    readelf -dW "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' ||
+      problem "$arch: ${file#"$work/$arch/"} is not linked with -z now"
+  done < <(find "$work/$arch" -type f -print0)
+  echo "$arch: $binaries binaries"
+  ((binaries > 0)) || problem "$arch: no binaries in the package"
 done
 
 echo "== the packaged modules give the shared vector's bits"
@@ -102,7 +118,6 @@ run() {
   if [[ $1 == arm64 ]]; then qemu-aarch64 "${@:2}"; else "${@:2}"; fi
 }
 for arch in amd64 arm64; do
-  dpkg-deb -x "dist/ombrel-demo_${version}_$arch.deb" "$work/$arch"
   OMBREL_MODULE=$work/$arch/usr/lib/vst/OmbrelDemo.so \
     run $arch build/package-$arch/tests/ombrel_shared_vector_tests --gtest_brief=1 ||
     problem "$arch: the packaged module does not give the shared vector's bits"

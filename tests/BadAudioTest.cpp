@@ -13,8 +13,8 @@
 
 #include "SignalFixtures.h"
 #include "dsp/AllpassCascade.h"
-#include "vst2/AllpassEffect.h"
-#include "vst2/HostCallback.h"
+#include "formats/vst2/AllpassEffect.h"
+#include "hosts/vst2/HostCallback.h"
 
 using namespace ombrel::vst2;
 

@@ -194,7 +194,7 @@ void processOn(BlockPath path, StereoCascades& cascades, const Buffers& b, float
 {
     const std::atomic<float> gain{gainValue};
     const HostileFloatingPointMode hostMode;
-    processBlock(path, cascades, gain, b.inputs, b.outputs, frames);
+    processBlock(path, cascades, ombrel::dsp::GainSource::live(gain), b.inputs, b.outputs, frames);
 }
 
 bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFF) == 0; }
@@ -534,11 +534,11 @@ TEST(BlockPaths, ARestLastsAcrossGainChangesAndEndsWithTheFirstBlockThatFilters)
             float* outputs[] = {out[0], out[1]};
             for (float gain : gains) {
                 const std::atomic<float> g{gain};
-                processBlock(path, cascades, g, inputs, outputs, 64);
+                processBlock(path, cascades, ombrel::dsp::GainSource::live(g), inputs, outputs, 64);
                 EXPECT_TRUE(cascades.restsFor(0, zero) && cascades.restsFor(1, zero)) << nameOf(path) << ", gain " << gain;
             }
             silence[1][10] = 1.0f;  // one sample of sound in channel 2
-            processBlock(path, cascades, std::atomic<float>{1.0f}, inputs, outputs, 64);
+            processBlock(path, cascades, ombrel::dsp::GainSource::live(std::atomic<float>{1.0f}), inputs, outputs, 64);
             EXPECT_TRUE(cascades.restsFor(0, zero)) << nameOf(path);
             EXPECT_FALSE(cascades.restsFor(1, zero)) << nameOf(path);
         }

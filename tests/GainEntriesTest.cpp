@@ -10,11 +10,10 @@
 #include "SignalFixtures.h"
 #include "dsp/StereoBlock.h"
 
-// The entries for hosts that hand the gain over themselves, held to the
-// per-sample reading of processBlock: a gain that holds, and one per frame.
+// The gain sources for hosts that hand the gain over themselves, held to the
+// live gain read at every sample: a gain that holds, and one per frame.
 using ombrel::dsp::processBlock;
-using ombrel::dsp::processBlockAtGain;
-using ombrel::dsp::processBlockWithGains;
+using ombrel::dsp::GainSource;
 using ombrel::dsp::StereoCascades;
 using ombrel::test::bitsOf;
 using ombrel::test::floatOf;
@@ -94,7 +93,7 @@ std::vector<float> referenceRun(const Layout& at, const std::vector<float>& left
     for (std::int64_t i = 0; i < kFrames; ++i) {
         gain = gains[i];
         run.block(at, i, 1, [&](StereoCascades& c, const float* const* in, float* const* out, std::int32_t n) {
-            processBlock(c, gain, in, out, n);
+            processBlock(c, GainSource::live(gain), in, out, n);
         });
     }
     return run.buffer;
@@ -129,10 +128,10 @@ TEST(GainEntries, GiveTheBitsOfTheGainReadAtEverySample)
             const std::int64_t frames = std::min<std::int64_t>(random() % 700, kFrames - start);
             withGains.block(at, start, frames, [&](StereoCascades& c, const float* const* in, float* const* out,
                                                    std::int32_t n) {
-                processBlockWithGains(c, gains.data() + start, in, out, n);
+                processBlock(c, GainSource::perFrame(gains.data() + start), in, out, n);
             });
             atGain.block(at, start, frames, [&](StereoCascades& c, const float* const* in, float* const* out,
-                                                std::int32_t n) { processBlockAtGain(c, held[0], in, out, n); });
+                                                std::int32_t n) { processBlock(c, GainSource::held(held[0]), in, out, n); });
             start += frames;
         }
         HostMode::set(saved);
@@ -148,9 +147,9 @@ TEST(GainEntries, NoFramesWriteNothing)
         SharedBuffer run(left, right);
         const std::vector<float> before = run.buffer;
         run.block(kLayouts[0], 0, frames, [&](StereoCascades& c, const float* const* in, float* const* out,
-                                              std::int32_t n) { processBlockWithGains(c, nullptr, in, out, n); });
+                                              std::int32_t n) { processBlock(c, GainSource::perFrame(nullptr), in, out, n); });
         run.block(kLayouts[0], 0, frames, [&](StereoCascades& c, const float* const* in, float* const* out,
-                                              std::int32_t n) { processBlockAtGain(c, 0.5f, in, out, n); });
+                                              std::int32_t n) { processBlock(c, GainSource::held(0.5f), in, out, n); });
         expectSameBits(before, run.buffer, "no frames");
     }
 }

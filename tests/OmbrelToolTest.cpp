@@ -13,10 +13,10 @@
 #include <regex>
 #include <sstream>
 
+#include "hosts/vst2/PluginInstance.h"
+#include "hosts/vst2/PluginModule.h"
 #include "tests/SignalFixtures.h"
 #include "tests/ToolHarness.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
 
 using namespace ombrel::vst2;
 

@@ -74,7 +74,9 @@ TEST(RestingBlock, ASilentBlockAtRestGivesThePlainOutputTimesEveryGain)
             const std::atomic<float> gain{gainValue};
             {
                 const DefaultFloatingPointMode ieeeMode;
-                writeRestingBlock({state, gain, nullptr, nullptr, out1.data(), out2.data(), frames}, *y1, *y2);
+                writeRestingBlock({state, ombrel::dsp::GainSource::live(gain), nullptr, out1.data(), nullptr, out2.data(), frames,
+                                   ombrel::dsp::OutputRule::Defined},
+                                  *y1, *y2);
             }
             for (int i = 0; i < frames; ++i) {
                 ASSERT_EQ(bitsOf(out1[i]), bitsOf(plain1.processSample(0.0f) * gainValue)) << gainValue << " " << i;
@@ -100,7 +102,7 @@ TEST(RestingBlock, OnlyACascadeAtItsFixedPointRestsAndASilentBlockWhileItDecaysI
                 const float* inputs[] = {in.data(), in.data()};
                 float* outputs[] = {out1.data(), out2.data()};
                 const std::atomic<float> gain{0.5f};
-                ombrel::dsp::processBlock(path, cascades, gain, inputs, outputs, kFrames);
+                ombrel::dsp::processBlock(path, cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, kFrames);
                 for (int i = 0; i < kFrames; ++i) {
                     ASSERT_EQ(bitsOf(out1[i]), bitsOf(plain[0].processSample(zero) * 0.5f)) << silent << " " << i;
                     ASSERT_EQ(bitsOf(out2[i]), bitsOf(plain[1].processSample(zero) * 0.5f)) << silent << " " << i;

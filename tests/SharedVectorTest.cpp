@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SharedVector.h"
-#include "vst2/Opcodes.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
+#include "hosts/vst2/PluginInstance.h"
+#include "hosts/vst2/PluginModule.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

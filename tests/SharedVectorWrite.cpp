@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "SharedVector.h"
-#include "vst2/AllpassEffect.h"
-#include "vst2/HostCallback.h"
-#include "vst2/Opcodes.h"
+#include "formats/vst2/AllpassEffect.h"
+#include "hosts/vst2/HostCallback.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

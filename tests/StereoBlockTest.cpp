@@ -60,7 +60,7 @@ void blockRun(const StereoStream& in, const std::vector<int>& lengths, float gai
         const int length = std::min(lengths[b % lengths.size()], frames - position);
         const float* inputs[] = {in.left.data() + position, in.right.data() + position};
         float* outputs[] = {outLeft.data() + position, outRight.data() + position};
-        processBlock(cascades, gain, inputs, outputs, length);
+        processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, length);
         position += std::max(length, 0);
     }
 }
@@ -98,7 +98,7 @@ TEST(StereoBlock, EmptyAndNegativeFrameCountsTouchNothing)
     const float* inputs[] = {in1, in2};
     float* outputs[] = {out1, out2};
     for (int frames : {0, -5, -2147483647 - 1})
-        processBlock(cascades, gain, inputs, outputs, frames);
+        processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, frames);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(out1[i] + out2[i], 18.0f);
     EXPECT_EQ(cascades.cascade1().state(), AllpassCascade().state());
@@ -118,7 +118,7 @@ TEST(StereoBlock, InPlaceAndCrossAliasedBuffersGiveTheSameResult)
         std::vector<float> left = in.left, right = in.right;
         const float* inputs[] = {left.data(), right.data()};
         float* outputs[] = {left.data(), right.data()};
-        processBlock(cascades, gain, inputs, outputs, frames);
+        processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, frames);
         expectSameBits(left, refLeft);
         expectSameBits(right, refRight);
     }
@@ -127,7 +127,7 @@ TEST(StereoBlock, InPlaceAndCrossAliasedBuffersGiveTheSameResult)
         std::vector<float> a = in.left, b = in.right;
         const float* inputs[] = {a.data(), b.data()};
         float* outputs[] = {b.data(), a.data()};
-        processBlock(cascades, gain, inputs, outputs, frames);
+        processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, frames);
         expectSameBits(b, refLeft);
         expectSameBits(a, refRight);
     }
@@ -136,7 +136,7 @@ TEST(StereoBlock, InPlaceAndCrossAliasedBuffersGiveTheSameResult)
         std::vector<float> mono = in.left, out1(frames), out2(frames);
         const float* inputs[] = {mono.data(), mono.data()};
         float* outputs[] = {out1.data(), out2.data()};
-        processBlock(cascades, gain, inputs, outputs, frames);
+        processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, frames);
         expectSameBits(out1, out2);
         expectSameBits(out1, refLeft);
     }
@@ -154,7 +154,7 @@ TEST(StereoBlock, ZeroGainGivesSignedZerosWhileTheCascadesRunOn)
     const int half = 2000;
     const float* inputs[] = {in.left.data(), in.right.data()};
     float* outputs[] = {left.data(), right.data()};
-    processBlock(cascades, gain, inputs, outputs, half);
+    processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, half);
     for (int i = 0; i < half; ++i) {
         ASSERT_EQ(left[i], 0.0f);
         ASSERT_EQ(std::signbit(left[i]), std::signbit(refLeft[i])) << i;
@@ -163,7 +163,7 @@ TEST(StereoBlock, ZeroGainGivesSignedZerosWhileTheCascadesRunOn)
     gain = 1.0f;
     const float* rest[] = {in.left.data() + half, in.right.data() + half};
     float* restOut[] = {left.data() + half, right.data() + half};
-    processBlock(cascades, gain, rest, restOut, half);
+    processBlock(cascades, ombrel::dsp::GainSource::live(gain), rest, restOut, half);
     for (int i = half; i < 2 * half; ++i) {
         ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << i;
         ASSERT_EQ(bitsOf(right[i]), bitsOf(refRight[i])) << i;
@@ -188,7 +188,7 @@ TEST(StereoBlock, ANonFiniteSampleCostsOnlyItsOwnFrameInItsOwnChannel)
     std::atomic<float> gain{1.0f};
     const float* inputs[] = {left.data(), right.data()};
     float* outputs[] = {left.data(), right.data()};
-    processBlock(cascades, gain, inputs, outputs, static_cast<int>(left.size()));
+    processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, static_cast<int>(left.size()));
     EXPECT_TRUE(std::isnan(left[100]));
     expectSameBits(left, refLeft);
     expectSameBits(right, cleanRight);
@@ -201,7 +201,7 @@ TEST(StereoBlock, OverflowingProductBecomesAnInfinityOfTheSameSign)
     float in1[1] = {3.4e38f}, in2[1] = {-3.4e38f}, out1[1], out2[1];
     const float* inputs[] = {in1, in2};
     float* outputs[] = {out1, out2};
-    processBlock(cascades, gain, inputs, outputs, 1);
+    processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, 1);
     EXPECT_EQ(out1[0], INFINITY);
     EXPECT_EQ(out2[0], -INFINITY);
 }
@@ -241,7 +241,7 @@ TEST(StereoBlock, SilenceAfterSoundEndsAtTheSubnormalFixedPointEvenUnderFlushToZ
     const std::uint64_t saved = HostMode::get();
     HostMode::set(HostMode::standard | HostMode::flushToZero | HostMode::denormalsAreZero);
     for (int b = 0; b < 100; ++b) {
-        processBlock(cascades, gain, inputs, outputs, 4096);
+        processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, 4096);
         block[0] = 0.0f;
     }
     HostMode::set(saved);
@@ -329,7 +329,7 @@ TEST(StereoBlock, TheLargestFrameCountStaysWithinItsBuffersAndEndsWithTheRightBi
     std::atomic<float> gain{1.0f};
     const float* inputs[] = {left.data(), right.data()};
     float* outputs[] = {left.data(), right.data()};
-    processBlock(cascades, gain, inputs, outputs, static_cast<std::int32_t>(kFrames));
+    processBlock(cascades, ombrel::dsp::GainSource::live(gain), inputs, outputs, static_cast<std::int32_t>(kFrames));
 
     // Every frame before the tail wrote +0.0 into the shared piece.
     const auto* written = static_cast<const std::uint32_t*>(mmap(nullptr, SparseChannel::kPiece, PROT_READ, MAP_SHARED, piece, 0));

@@ -20,9 +20,9 @@
 #endif
 
 #include "SignalFixtures.h"
-#include "vst2/AllpassEffect.h"
-#include "vst2/HostCallback.h"
-#include "vst2/Opcodes.h"
+#include "formats/vst2/AllpassEffect.h"
+#include "hosts/vst2/HostCallback.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

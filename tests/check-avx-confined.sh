@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The module must run on a CPU with SSE2 alone: VEX-encoded (AVX) instructions
 # may appear only in the AVX2 code (namespace ombrel::dsp::avx2), which runs
-# only where the CPU has it.
+# only where the CPU has it. A module that links the block routine must have
+# that code (else the check would pass for a name it no longer finds); one
+# that does not link it may have no AVX instruction at all.
 #
 # Functions go by their mangled names: a demangled template instance starts
 # with its return type ("void ombrel::dsp::avx2::keep<0>(...)" in a debug
@@ -11,8 +13,8 @@
 set -euo pipefail
 avx2_code='^_ZZ?N[rVKRO]*6ombrel3dsp4avx2'
 code=$(objdump -d --no-show-raw-insn "$1")
-if ! grep -q '<_ZN6ombrel3dsp4avx29runFinite' <<<"$code"; then
-  echo "no AVX2 frame loop in the module" >&2
+if grep -q '<_ZN6ombrel3dsp12processBlock' <<<"$code" && ! grep -q '<_ZN6ombrel3dsp4avx29runFinite' <<<"$code"; then
+  echo "the module runs the block routine, but has no AVX2 frame loop" >&2
   exit 1
 fi
 outside=$(awk '/^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3) }

@@ -159,13 +159,14 @@ template <bool two>
 }
 
 // Frame i's output from section 7: lanes 1 and 3 of y.
-[[OMBREL_AVX2]] inline void writeOutput(const StereoFrames& run, std::int64_t i, __m256d y)
+template <typename Output, typename Gain>
+[[OMBREL_AVX2]] inline void writeOutput(const StereoFrames& run, const Gain& gain, std::int64_t i, __m256d y)
 {
     const __m128 narrowed = _mm256_cvtpd_ps(y);
     const float y1 = _mm_cvtss_f32(_mm_movehdup_ps(narrowed));
     const float y2 = _mm_cvtss_f32(_mm_permute_ps(narrowed, 3));
-    run.out1[i] = y1 * run.gain.load(std::memory_order_relaxed);
-    run.out2[i] = y2 * run.gain.load(std::memory_order_relaxed);
+    run.out1[i] = Output::written(y1 * gain.at(i));
+    run.out2[i] = Output::written(y2 * gain.at(i));
 }
 
 template <int r>
@@ -228,8 +229,10 @@ template <int j>
         keepFinished(f, run.state, j - (run.frames - 1));
 }
 
+// Inlined into each reader's wavefront, which it shares: out of line, it
+// would take the wavefront through memory.
 template <int... j>
-[[OMBREL_AVX2]] inline void fill(Wavefront& f, const StereoFrames& run, std::integer_sequence<int, j...>)
+[[OMBREL_AVX2, gnu::always_inline]] inline void fill(Wavefront& f, const StereoFrames& run, std::integer_sequence<int, j...>)
 {
     (fillStep<j>(f, run), ...);
 }
@@ -261,26 +264,30 @@ template <int kLanes>
           [lanes] "i"(kLanes), [c] "r"(&kSectionCoefficients), "m"(kSectionCoefficients));
 }
 
-// The gain for the output samples of two frames, read for each of them in
-// the order the plain loop reads it: frame i channel 1, then channel 2, then
-// frame i + 1. The reads are integer loads and compares, which leave the
-// vector units to the sections; while the gain holds still, the same four
-// lanes serve every pair of frames.
-class GainReads {
-public:
-    explicit GainReads(const std::atomic<float>& gain) : gain_(gain) {}
+// The gain for the output samples of two frames, in the lanes {frame i
+// channel 1, frame i + 1 channel 1, frame i channel 2, frame i + 1 channel
+// 2}: next(i), called for every pair of frames in turn.
+template <typename Gain>
+class GainLanes;
 
-    // The four gains in the lanes {frame i channel 1, frame i + 1 channel 1,
-    // frame i channel 2, frame i + 1 channel 2}.
-    const float* next()
+// A live gain, read for each output sample in the order the plain loop reads
+// it: frame i channel 1, then channel 2, then frame i + 1. The reads are
+// integer loads and compares, which leave the vector units to the sections;
+// while the gain holds still, the same four lanes serve every pair of frames.
+template <>
+class GainLanes<LiveGain> {
+public:
+    explicit GainLanes(LiveGain gain) : gain_(*gain.gain) {}
+
+    __m128 next(std::int64_t)
     {
         const std::uint32_t g0 = read(), g1 = read(), g2 = read(), g3 = read();
         const std::uint32_t held = std::bit_cast<std::uint32_t>(heldLanes_.gains[0]);
         if (((g0 ^ held) | (g1 ^ held) | (g2 ^ held) | (g3 ^ held)) == 0) [[likely]]
-            return heldLanes_.gains;
+            return _mm_load_ps(heldLanes_.gains);
         changed_ = Lanes::of(g0, g2, g1, g3);
         heldLanes_ = Lanes::of(g3, g3, g3, g3);
-        return changed_.gains;
+        return _mm_load_ps(changed_.gains);
     }
 
 private:
@@ -298,14 +305,42 @@ private:
     Lanes heldLanes_{}, changed_{};  // heldLanes_: the last gain read, in every lane
 };
 
+// A held gain: the same lanes, from memory, for every pair.
+template <>
+class GainLanes<HeldGain> {
+public:
+    explicit GainLanes(HeldGain gain) : lanes_{gain.gain, gain.gain, gain.gain, gain.gain} {}
+    __m128 next(std::int64_t) const { return _mm_load_ps(lanes_); }
+
+private:
+    alignas(16) float lanes_[4];
+};
+
+// A gain per frame: frames i and i + 1's, one 64-bit load, in both halves.
+template <>
+class GainLanes<FrameGains> {
+public:
+    explicit GainLanes(FrameGains gain) : gains_(gain.gains) {}
+    __m128 next(std::int64_t i) const
+    {
+        double pair;
+        std::memcpy(&pair, gains_ + i, sizeof pair);
+        return _mm_castpd_ps(_mm_set1_pd(pair));
+    }
+
+private:
+    const float* gains_;
+};
+
 // The steady state, two steps at a time, from step j to the last before
 // `frames`; returns the next step.
-[[OMBREL_AVX2]] std::int64_t runSteady(Wavefront& f, const StereoFrames& run, std::int64_t j)
+template <typename Output, typename Gain>
+[[OMBREL_AVX2]] std::int64_t runSteady(Wavefront& f, const StereoFrames& run, const Gain& gain, std::int64_t j)
 {
     __m256d y0 = f.y[0], y1 = f.y[1], y2 = f.y[2], y3 = f.y[3], h = f.y3;
     __m256d p0 = f.p[0], p1 = f.p[1], p2 = f.p[2], p3 = f.p[3];
     __m256d q0 = f.q[0], q1 = f.q[1], q2 = f.q[2], q3 = f.q[3];
-    GainReads gains(run.gain);
+    GainLanes<Gain> gains(gain);
     // Register 3's outputs of the step before the pair, which hold section 7's
     // output of the frame before it; kept in memory, as no register is free.
     alignas(32) double waiting[4];
@@ -321,11 +356,11 @@ private:
         // step's chains run, and slow the steps.
         const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(_mm256_load_pd(waiting), h, 0b1111));
         _mm256_store_pd(waiting, y3);
-        const __m128 products = _mm_mul_ps(y, _mm_load_ps(gains.next()));
+        const __m128 products = Output::written(_mm_mul_ps(y, gains.next(j - kDepth - 1)));
         storePair<0>(run.out1 + j - kDepth - 1, products);
         storePair<1>(run.out2 + j - kDepth - 1, products);
     }
-    writeOutput(run, j - kDepth - 1, _mm256_load_pd(waiting));
+    writeOutput<Output>(run, gain, j - kDepth - 1, _mm256_load_pd(waiting));
     f.y[0] = y0, f.y[1] = y1, f.y[2] = y2, f.y[3] = y3, f.y3 = h;
     f.p[0] = p0, f.p[1] = p1, f.p[2] = p2, f.p[3] = p3;
     f.q[0] = q0, f.q[1] = q1, f.q[2] = q2, f.q[3] = q3;
@@ -337,16 +372,17 @@ private:
 // Step frames - 1 + m, fed nothing: section sectionStartingAt(m) takes its
 // last sample. Register r has finished both its sections after step
 // frames - 1 + delayOf(r + 4).
-template <int m>
-[[OMBREL_AVX2]] inline void drainStep(Wavefront& f, const StereoFrames& run)
+template <int m, typename Output, typename Gain>
+[[OMBREL_AVX2]] inline void drainStep(Wavefront& f, const StereoFrames& run, const Gain& gain)
 {
     step<(m > delayOf(4) ? m - delayOf(4) : 0)>(f, _mm256_setzero_pd());
     keep<sectionStartingAt(m)>(f, run.state);
-    writeOutput(run, run.frames - 1 + m - kDepth, f.y[3]);
+    writeOutput<Output>(run, gain, run.frames - 1 + m - kDepth, f.y[3]);
 }
 
 // Runs a block of finite frames, at least kFrameByFrame of them.
-[[OMBREL_AVX2]] void runWavefront(const StereoFrames& block)
+template <typename Output, typename Gain>
+[[OMBREL_AVX2]] void runWavefront(const StereoFrames& block, Gain gain)
 {
     // A copy, which the compiler keeps in registers: stores to the outputs
     // cannot change it.
@@ -360,26 +396,26 @@ template <int m>
 
     fill(f, run, std::make_integer_sequence<int, kDepth + 1>());
     if (run.frames <= kDepth + 1)
-        writeOutput(run, 0, f.y[3]);
+        writeOutput<Output>(run, gain, 0, f.y[3]);
     else {
-        const std::int64_t j = runSteady(f, run, kDepth + 1);
+        const std::int64_t j = runSteady<Output>(f, run, gain, kDepth + 1);
         if (j + 1 == run.frames) {
             step(f, scaledInput<false>(run, j));
-            writeOutput(run, j - kDepth, f.y[3]);
+            writeOutput<Output>(run, gain, j - kDepth, f.y[3]);
         }
         keep<0>(f, run.state);
     }
     const std::int64_t frames = run.frames;
     // The steps left after the last sample, frames to frames + kDepth - 1.
     switch (frames > kDepth ? 1 : kDepth + 2 - frames) {
-    case 1: drainStep<1>(f, run); [[fallthrough]];
-    case 2: drainStep<2>(f, run); [[fallthrough]];
-    case 3: drainStep<3>(f, run); [[fallthrough]];
-    case 4: drainStep<4>(f, run); [[fallthrough]];
-    case 5: drainStep<5>(f, run); [[fallthrough]];
-    case 6: drainStep<6>(f, run); [[fallthrough]];
-    case 7: drainStep<7>(f, run); [[fallthrough]];
-    case 8: drainStep<8>(f, run); break;
+    case 1: drainStep<1, Output>(f, run, gain); [[fallthrough]];
+    case 2: drainStep<2, Output>(f, run, gain); [[fallthrough]];
+    case 3: drainStep<3, Output>(f, run, gain); [[fallthrough]];
+    case 4: drainStep<4, Output>(f, run, gain); [[fallthrough]];
+    case 5: drainStep<5, Output>(f, run, gain); [[fallthrough]];
+    case 6: drainStep<6, Output>(f, run, gain); [[fallthrough]];
+    case 7: drainStep<7, Output>(f, run, gain); [[fallthrough]];
+    case 8: drainStep<8, Output>(f, run, gain); break;
     default: break;
     }
 }
@@ -399,7 +435,8 @@ template <int m>
 // draining the wavefront costs more than it saves. The SSE2 loop of the same
 // name, in the AVX encoding, whose three operands save it a copy for every
 // product.
-[[OMBREL_AVX2]] void runEachFrame(const StereoFrames& run)
+template <typename Output, typename Gain>
+[[OMBREL_AVX2]] void runEachFrame(const StereoFrames& run, Gain gain)
 {
     double* const older = run.state.older;
     double* const newer = run.state.newer;
@@ -416,8 +453,8 @@ template <int m>
             _mm_store_pd(q, w);
         }
         const __m128 narrowed = _mm_cvtpd_ps(v);
-        run.out1[i] = _mm_cvtss_f32(narrowed) * run.gain.load(std::memory_order_relaxed);
-        run.out2[i] = _mm_cvtss_f32(_mm_movehdup_ps(narrowed)) * run.gain.load(std::memory_order_relaxed);
+        run.out1[i] = Output::written(_mm_cvtss_f32(narrowed) * gain.at(i));
+        run.out2[i] = Output::written(_mm_cvtss_f32(_mm_movehdup_ps(narrowed)) * gain.at(i));
     }
 }
 
@@ -470,22 +507,47 @@ template <bool kZero1, bool kZero2>
     return i + finiteFrames(in1 + i, in2 + i, frames - i);
 }
 
+// The loops for a block's gain reader and output rule, as withFrameWriters
+// calls them.
+struct FiniteFrames {
+    const StereoFrames& run;
+    template <typename Gain, typename Output>
+    [[OMBREL_AVX2]] void operator()(Gain gain, Output) const
+    {
+        if (run.frames < kFrameByFrame)
+            runEachFrame<Output>(run, gain);
+        else
+            runWavefront<Output>(run, gain);
+    }
+};
+struct EachFrame {
+    const StereoFrames& run;
+    template <typename Gain, typename Output>
+    [[OMBREL_AVX2]] void operator()(Gain gain, Output) const
+    {
+        runEachFrame<Output>(run, gain);
+    }
+};
+
 }  // namespace
 
 [[gnu::noinline, OMBREL_AVX2]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    const StereoFrames part{run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite};
-    if (finite < kFrameByFrame)
-        runEachFrame(part);
-    else
-        runWavefront(part);
+    // The block itself where it is all finite: a copy of it would be read
+    // back before its stores had landed.
+    if (finite == run.frames) {
+        withFrameWriters(run, FiniteFrames{run});
+    } else {
+        const StereoFrames finitePart = part(run, 0, finite);
+        withFrameWriters(finitePart, FiniteFrames{finitePart});
+    }
     return finite;
 }
 
 [[gnu::noinline, OMBREL_AVX2]] void runFrameByFrame(const StereoFrames& run)
 {
-    runEachFrame(run);
+    withFrameWriters(run, EachFrame{run});
 }
 
 [[OMBREL_AVX2]] InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

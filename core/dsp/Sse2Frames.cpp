@@ -33,20 +33,22 @@ inline __m128d scaledInput(const float* in1, const float* in2, std::int64_t i)
     return _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
 }
 
-inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain, std::int64_t i, __m128d y)
+// The rule on each product apart, in integer registers: the wavefront
+// needs every vector register it has.
+template <typename Gain, typename Output>
+inline void writeOutput(float* out1, float* out2, Gain gain, Output, std::int64_t i, __m128d y)
 {
     const __m128 narrowed = _mm_cvtpd_ps(y);
     const float y1 = _mm_cvtss_f32(narrowed);
     const float y2 = _mm_cvtss_f32(_mm_shuffle_ps(narrowed, narrowed, 1));
-    out1[i] = y1 * gain.load(std::memory_order_relaxed);
-    out2[i] = y2 * gain.load(std::memory_order_relaxed);
+    out1[i] = Output::written(y1 * gain.at(i));
+    out2[i] = Output::written(y2 * gain.at(i));
 }
-
-}  // namespace
 
 // The state stays in memory, and each section's pair is loaded and stored
 // once per frame.
-[[gnu::noinline]] void runFrameByFrame(const StereoFrames& run)
+template <typename Gain, typename Output>
+void filterEachFrame(const StereoFrames& run, Gain gain, Output output)
 {
     double* const older = run.state.older;
     double* const newer = run.state.newer;
@@ -61,11 +63,9 @@ inline void writeOutput(float* out1, float* out2, const std::atomic<float>& gain
             _mm_store_pd(p, newest);
             _mm_store_pd(q, w);
         }
-        writeOutput(run.out1, run.out2, run.gain, i, v);
+        writeOutput(run.out1, run.out2, gain, output, i, v);
     }
 }
-
-namespace {
 
 // Half the cascade, four sections, both channels, register k holding section
 // k of the half. The sections run as a wavefront: at step j section k works on
@@ -151,7 +151,8 @@ void storeHalf(const Half& f, StereoState& s, int first)
 
 constexpr std::int64_t kStretch = 256;  // frames per pass: the buffer stays in the first-level cache
 
-void runHalves(const StereoFrames& run)
+template <typename Gain, typename Output>
+void runHalves(const StereoFrames& run, Gain gain, Output output)
 {
     Half first = loadHalf(run.state, 0), second = loadHalf(run.state, 4);
     alignas(16) double middle[2 * kStretch];  // sections 3's outputs, {channel 1, channel 2}
@@ -159,14 +160,12 @@ void runHalves(const StereoFrames& run)
         const std::int64_t frames = std::min(kStretch, run.frames - start);
         const float* const in1 = run.in1 + start;
         const float* const in2 = run.in2 + start;
-        float* const out1 = run.out1 + start;
-        float* const out2 = run.out2 + start;
         runHalf(
             first, frames, [=](std::int64_t j) { return scaledInput(in1, in2, j); },
             [&](std::int64_t i, __m128d y) { _mm_store_pd(middle + 2 * i, y); });
         runHalf(
             second, frames, [&](std::int64_t j) { return _mm_load_pd(middle + 2 * j); },
-            [&](std::int64_t i, __m128d y) { writeOutput(out1, out2, run.gain, i, y); });
+            [&](std::int64_t i, __m128d y) { writeOutput(run.out1, run.out2, gain, output, start + i, y); });
     }
     storeHalf(first, run.state, 0);
     storeHalf(second, run.state, 4);
@@ -226,12 +225,17 @@ std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t fra
 [[gnu::noinline]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    const StereoFrames part{run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite};
+    const StereoFrames finitePart = part(run, 0, finite);
     if (finite < kFrameByFrame)
-        runFrameByFrame(part);
+        runFrameByFrame(finitePart);
     else
-        runHalves(part);
+        withFrameWriters(run, [&](auto gain, auto output) { runHalves(finitePart, gain, output); });
     return finite;
+}
+
+[[gnu::noinline]] void runFrameByFrame(const StereoFrames& run)
+{
+    withFrameWriters(run, [&](auto gain, auto output) { filterEachFrame(run, gain, output); });
 }
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

@@ -77,25 +77,6 @@ bool needsFrameOrder(const StereoFrames& run)
     return needsFrameOrder(run.in1, run.in2, run.out1, run.out2, run.frames);
 }
 
-// The gains applied to a block filtered at unity: a float times 1.0f is that
-// float exactly, so the product is what the gain would have made at once.
-// Two channels written to one buffer leave the second's samples, to be
-// scaled once.
-[[gnu::noinline]] void applyGains(const float* gains, float* const* outputs, std::int64_t frames)
-{
-    for (float* out : {outputs[0], outputs[1]}) {
-        for (std::int64_t i = 0; i < frames; ++i)
-            out[i] *= gains[i];
-        if (outputs[1] == outputs[0])
-            return;
-    }
-}
-
-StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64_t frames)
-{
-    return {run.state, run.gain, run.in1 + start, run.in2 + start, run.out1 + start, run.out2 + start, frames};
-}
-
 }  // namespace
 
 // One processBlock call on one effect's cascades.
@@ -106,11 +87,11 @@ public:
     // True if it has run the block: a short one whose samples all sound,
     // with nothing else to take care of. Frame by frame it reads and writes
     // in the plain loop's order, whatever the buffers share.
-    bool runShort(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
-                  std::int64_t frames)
+    bool runShort(GainSource gain, const float* const* inputs, float* const* outputs, std::int64_t frames,
+                  OutputRule output)
     {
-        const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
-        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, frames))
+        const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
+        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, block.frames))
             return false;
         loops_.runFrameByFrame(block);
         c_.rest_[0] = c_.rest_[1] = {};
@@ -118,10 +99,10 @@ public:
     }
 
     // Out of line, so that the short way stays short.
-    [[gnu::noinline]] void run(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
-                               std::int64_t frames)
+    [[gnu::noinline]] void run(GainSource gain, const float* const* inputs, float* const* outputs,
+                               std::int64_t frames, OutputRule output)
     {
-        const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
+        const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
         if (needsFrameOrder(block)) {
             plain::runFramesRestarting(block);
             c_.rest_[0] = c_.rest_[1] = {};
@@ -236,8 +217,8 @@ private:
     const FrameLoops& loops_;
 };
 
-void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<float>& gain,
-                  const float* const* inputs, float* const* outputs, std::int32_t sampleFrames)
+void processBlock(BlockPath path, StereoCascades& cascades, GainSource gain, const float* const* inputs,
+                  float* const* outputs, std::int32_t sampleFrames, OutputRule output)
 {
     if (sampleFrames <= 0)
         return;
@@ -245,44 +226,15 @@ void processBlock(BlockPath path, StereoCascades& cascades, const std::atomic<fl
     BlockRoutine routine(cascades, kFrameLoops[index < std::size(kFrameLoops) ? index : 0]);
     // Everything that does arithmetic is out of line, after the mode switch.
     const DefaultFloatingPointMode ieeeMode;
-    if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames))
+    if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames, output))
         return;
-    routine.run(gain, inputs, outputs, sampleFrames);
+    routine.run(gain, inputs, outputs, sampleFrames, output);
 }
 
-void processBlock(StereoCascades& cascades, const std::atomic<float>& gain, const float* const* inputs,
-                  float* const* outputs, std::int32_t sampleFrames)
+void processBlock(StereoCascades& cascades, GainSource gain, const float* const* inputs, float* const* outputs,
+                  std::int32_t sampleFrames, OutputRule output)
 {
-    processBlock(kFastestPath, cascades, gain, inputs, outputs, sampleFrames);
-}
-
-void processBlockAtGain(StereoCascades& cascades, float gain, const float* const* inputs, float* const* outputs,
-                        std::int32_t sampleFrames)
-{
-    const std::atomic<float> held{gain};
-    processBlock(kFastestPath, cascades, held, inputs, outputs, sampleFrames);
-}
-
-void processBlockWithGains(StereoCascades& cascades, const float* gains, const float* const* inputs,
-                           float* const* outputs, std::int32_t sampleFrames)
-{
-    if (sampleFrames <= 0)
-        return;
-    // Where frames read what earlier frames wrote, or write over each other,
-    // the gains could not wait for the block's end: such a block runs a frame
-    // at a time, each frame at its own gain.
-    if (needsFrameOrder(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames)) {
-        for (std::int32_t i = 0; i < sampleFrames; ++i) {
-            const float* frameInputs[] = {inputs[0] + i, inputs[1] + i};
-            float* frameOutputs[] = {outputs[0] + i, outputs[1] + i};
-            processBlockAtGain(cascades, gains[i], frameInputs, frameOutputs, 1);
-        }
-        return;
-    }
-    const std::atomic<float> unity{1.0f};
-    processBlock(kFastestPath, cascades, unity, inputs, outputs, sampleFrames);
-    const DefaultFloatingPointMode ieeeMode;
-    applyGains(gains, outputs, sampleFrames);
+    processBlock(kFastestPath, cascades, gain, inputs, outputs, sampleFrames, output);
 }
 
 }  // namespace ombrel::dsp

@@ -1,25 +1,24 @@
-// Ombrel Demo as a CLAP plug-in: the descriptor, the instance with its
-// entries and extensions (audio ports, params, state, latency), the factory,
-// and the module's one export, clap_entry. The signal runs through the same
-// core as the VST 2 edition; each parameter event steps the gain from its
-// own frame on.
+// Ombrel Demo as a CLAP plug-in: the descriptor and the instance with its
+// entries and extensions (audio ports, params, state, latency); the factory
+// and the module's export are in ModuleMain.cpp. The signal runs through the
+// core's engine; each parameter event steps the gain from its own frame on.
+
+#include "formats/clap/AllpassPlugin.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <new>
 
-#include "clap/Extensions.h"
-#include "clap/GainState.h"
-#include "clap/GainText.h"
-#include "clap/Interface.h"
 #include "dsp/FloatingPointMode.h"
-#include "dsp/StereoBlock.h"
-#include "dsp/StereoCascades.h"
+#include "effect/AllpassEngine.h"
+#include "effect/HostValue.h"
 #include "effect/Identity.h"
+#include "effect/StereoChannels.h"
+#include "formats/clap/GainState.h"
+#include "formats/clap/GainText.h"
+#include "interfaces/clap/Extensions.h"
 
 namespace ombrel::clap {
 
@@ -30,22 +29,17 @@ constexpr char kPluginId[] = "example.ombrel.demo";
 constexpr Id kGainId = 0;
 constexpr const char* kFeatures[] = {"audio-effect", "filter", "stereo", nullptr};
 
-constexpr PluginDescriptor kDescriptor = {
+}  // namespace
+
+constexpr PluginDescriptor kAllpassDescriptor = {
     kInterfaceVersion, kPluginId, effect::kEffectName, effect::kMakerName, effect::kMakerHomepage, "", "",
-    OMBREL_VERSION_STRING, "A stereo all-pass phase effect with one gain", kFeatures,
+    OMBREL_VERSION_STRING, effect::kEffectSummary, kFeatures,
 };
+
+namespace {
 
 static_assert(effect::kNumInputs == 2 && effect::kNumOutputs == 2, "the block routine is stereo");
 static_assert(std::atomic<double>::is_always_lock_free, "the audio thread hands the value over through it");
-
-// The gain a host's value stands for: a value outside 0 to 1 is taken to
-// the nearer end, NaN as 0.
-double definedValue(double value)
-{
-    if (std::isnan(value))
-        return effect::kParameterMinimum;
-    return std::clamp(value, double{effect::kParameterMinimum}, double{effect::kParameterMaximum});
-}
 
 struct AllpassPlugin {
     explicit AllpassPlugin(const Host* host);
@@ -59,22 +53,9 @@ struct AllpassPlugin {
     // get_value and save on the main thread.
     std::atomic<double> value{effect::kParameterDefault};
 
-    // The signal's history, which activate and reset clear.
-    dsp::StereoCascades cascades;
-
-    // Frames [from, to) of the block at one gain, in stretches the block
-    // routine can count.
-    void run(float gain, const float* const* in, float* const* out, std::uint32_t from, std::uint32_t to)
-    {
-        constexpr std::uint32_t kLongest = std::numeric_limits<std::int32_t>::max();
-        while (from < to) {
-            const std::uint32_t frames = std::min(to - from, kLongest);
-            const float* inputs[] = {in[0] + from, in[1] + from};
-            float* outputs[] = {out[0] + from, out[1] + from};
-            dsp::processBlockAtGain(cascades, gain, inputs, outputs, static_cast<std::int32_t>(frames));
-            from += frames;
-        }
-    }
+    // The cascades, which activate and reset clear, and the block routine.
+    // Only the audio thread uses it.
+    effect::AllpassEngine engine;
 };
 
 AllpassPlugin& self(const Plugin* plugin)
@@ -97,13 +78,10 @@ std::uint32_t eventCount(const InputEvents* events)
     return events && events->size && events->get ? events->size(events) : 0;
 }
 
-// The two channel pointers of a port's buffer, if the host gave exactly two.
+// The two channels of a port's buffer, by the core's rule.
 float* const* stereoChannels(const AudioBuffer* buffers, std::uint32_t count)
 {
-    if (!buffers || count < 1 || buffers[0].channelCount != 2 || !buffers[0].data32)
-        return nullptr;
-    float* const* channels = buffers[0].data32;
-    return channels[0] && channels[1] ? channels : nullptr;
+    return buffers && count > 0 ? effect::stereoChannels(buffers[0].data32, buffers[0].channelCount) : nullptr;
 }
 
 // --- The instance -----------------------------------------------------------
@@ -127,7 +105,7 @@ void destroy(const Plugin* plugin)
 // length needs anything: each activation only starts from silence.
 bool activate(const Plugin* plugin, double, std::uint32_t, std::uint32_t)
 {
-    self(plugin).cascades = {};
+    self(plugin).engine.restart();
     return true;
 }
 
@@ -146,11 +124,11 @@ void stopProcessing(const Plugin*) {}
 // Audio thread: silence again; the gain stays.
 void reset(const Plugin* plugin)
 {
-    self(plugin).cascades = {};
+    self(plugin).engine.restart();
 }
 
-// Audio thread. Allocates nothing, locks nothing, waits for nothing. The
-// block is cut at each value event, which holds from its frame on; an event
+// Audio thread. Allocates nothing, locks nothing, waits for nothing. Each
+// value event sets the gain from its frame on; an event
 // past the block's last frame counts from that frame, one before the
 // previous event's from the previous event's. Without two stereo buffers
 // the events still set the value, and nothing is written.
@@ -162,6 +140,8 @@ ProcessStatus process(const Plugin* plugin, const Process* block)
     const float* const* in = stereoChannels(block->audioInputs, block->audioInputsCount);
     float* const* out = stereoChannels(block->audioOutputs, block->audioOutputsCount);
     const bool audio = in && out;
+    if (audio)
+        p.engine.begin(in, out);
     double value = p.value.load(std::memory_order_relaxed);
     std::uint32_t at = 0;
     bool changed = false;
@@ -172,9 +152,9 @@ ProcessStatus process(const Plugin* plugin, const Process* block)
             continue;
         const std::uint32_t time = std::clamp(event->header.time, at, std::max(frames, 1u) - 1);
         if (audio)
-            p.run(static_cast<float>(value), in, out, at, time);
+            p.engine.gather(static_cast<float>(value), time);
         at = time;
-        value = definedValue(event->value);
+        value = effect::gainOfHostValue(event->value);
         changed = true;
     }
     // Stored only when an event changed it, so that a state loaded meanwhile
@@ -183,7 +163,8 @@ ProcessStatus process(const Plugin* plugin, const Process* block)
         p.value.store(value, std::memory_order_relaxed);
     if (!audio)
         return kProcessError;
-    p.run(static_cast<float>(value), in, out, at, frames);
+    p.engine.hold(static_cast<float>(value), frames);
+    p.engine.end();
     block->audioOutputs[0].constantMask = 0;
     return kProcessContinue;
 }
@@ -253,7 +234,7 @@ bool paramValue(const Plugin* plugin, Id id, double* value)
 bool valueToText(const Plugin*, Id id, double value, char* buffer, std::uint32_t capacity)
 {
     const dsp::DefaultFloatingPointMode defaultMode;
-    return id == kGainId && writeGainText(static_cast<float>(definedValue(value)), buffer, capacity);
+    return id == kGainId && writeGainText(static_cast<float>(effect::gainOfHostValue(value)), buffer, capacity);
 }
 
 // Main thread.
@@ -276,7 +257,7 @@ void flush(const Plugin* plugin, const InputEvents* in, const OutputEvents*)
     const std::uint32_t count = eventCount(in);
     for (std::uint32_t i = 0; i < count; ++i)
         if (const ParamValueEvent* event = gainEvent(in->get(in, i)))
-            p.value.store(definedValue(event->value), std::memory_order_relaxed);
+            p.value.store(effect::gainOfHostValue(event->value), std::memory_order_relaxed);
 }
 
 constexpr PluginParams kParams = {paramCount, paramInfo, paramValue, valueToText, textToValue, flush};
@@ -332,77 +313,19 @@ const void* getExtension(const Plugin*, const char* id)
 }
 
 AllpassPlugin::AllpassPlugin(const Host* host)
-    : plugin{&kDescriptor, this, init, destroy, activate, deactivate, startProcessing, stopProcessing, reset,
+    : plugin{&kAllpassDescriptor, this, init, destroy, activate, deactivate, startProcessing, stopProcessing, reset,
              process, getExtension, onMainThread},
       host(host)
 {
 }
 
-// --- The factory and the entry -------------------------------------------------------
-
-// Any thread.
-std::uint32_t pluginCount(const PluginFactory*)
-{
-    return 1;
-}
-
-// Any thread.
-const PluginDescriptor* pluginDescriptor(const PluginFactory*, std::uint32_t index)
-{
-    return index == 0 ? &kDescriptor : nullptr;
-}
+}  // namespace
 
 // Any thread; calls nothing of the host.
-const Plugin* createPlugin(const PluginFactory*, const Host* host, const char* pluginId)
+const Plugin* createAllpassPlugin(const Host* host)
 {
-    if (!host || !isCompatible(host->version) || !pluginId || std::strcmp(pluginId, kPluginId) != 0)
-        return nullptr;
     auto* p = new (std::nothrow) AllpassPlugin(host);
     return p ? &p->plugin : nullptr;
 }
 
-constexpr PluginFactory kFactory = {pluginCount, pluginDescriptor, createPlugin};
-
-// How many init calls deinit has not undone yet. A wrapper and its host may
-// both init the module; there is nothing to set up, so init only counts.
-std::atomic<int> initCalls{0};
-
-// Any thread, never at the same time as another init or deinit.
-bool entryInit(const char*)
-{
-    initCalls.fetch_add(1);
-    return true;
-}
-
-void entryDeinit()
-{
-    if (initCalls.load() > 0)
-        initCalls.fetch_sub(1);
-}
-
-// Any thread: the factory, once the module is initialised.
-const void* entryGetFactory(const char* factoryId)
-{
-    if (initCalls.load() == 0 || !factoryId || std::strcmp(factoryId, kPluginFactoryId) != 0)
-        return nullptr;
-    return &kFactory;
-}
-
-}  // namespace
-
 }  // namespace ombrel::clap
-
-#if defined(_WIN32)
-#define OMBREL_CLAP_EXPORT  // the DLL's export table names it
-#else
-#define OMBREL_CLAP_EXPORT __attribute__((visibility("default")))
-#endif
-
-// The module's one export. extern "C" on the object itself: a const object
-// inside an extern "C" { } block would have internal linkage.
-extern "C" OMBREL_CLAP_EXPORT const ombrel::clap::PluginEntry clap_entry = {
-    ombrel::clap::kInterfaceVersion,
-    ombrel::clap::entryInit,
-    ombrel::clap::entryDeinit,
-    ombrel::clap::entryGetFactory,
-};

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "clap/Interface.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::clap {
 

@@ -1,4 +1,4 @@
-#include "clap/GainText.h"
+#include "formats/clap/GainText.h"
 
 #include <cstring>
 #include <string_view>

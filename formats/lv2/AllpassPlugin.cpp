@@ -4,15 +4,14 @@
 
 #include <lv2/core/lv2.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <limits>
 #include <new>
 
-#include "dsp/StereoBlock.h"
-#include "dsp/StereoCascades.h"
+#include "effect/AllpassEngine.h"
+#include "effect/HostValue.h"
 #include "effect/Identity.h"
+#include "effect/StereoChannels.h"
+#include "formats/ModuleExport.h"
 
 namespace ombrel::lv2 {
 
@@ -29,17 +28,10 @@ struct AllpassPlugin {
     const float* inputs[2] = {};
     float* outputs[2] = {};
 
-    // The value of the gain port at the start of the current run(), which
-    // the block routine applies to every frame of it. Only run() touches it.
-    std::atomic<float> gain{effect::kParameterDefault};
-
-    // The signal's history, which activate() clears.
-    dsp::StereoCascades history;
-
-    void processBlock(const float* const* in, float* const* out, std::int32_t frames)
-    {
-        dsp::processBlock(history, gain, in, out, frames);
-    }
+    // The cascades, which activate() clears, and the gain of the port at the
+    // start of the current run(), applied to every frame of it. Only run()
+    // and activate() touch it.
+    effect::AllpassEngine engine;
 };
 
 // Instantiation thread. The filter's coefficients are fixed, so every
@@ -68,33 +60,23 @@ void connectPort(LV2_Handle instance, std::uint32_t port, void* data)
 // and again after each deactivation; each time it starts from silence.
 void activate(LV2_Handle instance)
 {
-    static_cast<AllpassPlugin*>(instance)->history = {};
+    static_cast<AllpassPlugin*>(instance)->engine.restart();
 }
 
 // Audio thread. Allocates nothing, locks nothing, waits for nothing. The
 // outputs may be the inputs' buffers, crossed or not. An unconnected gain
-// port leaves the gain as it was; while an audio port is unconnected,
-// nothing is processed.
+// port leaves the gain as it was; a value outside 0 to 1 is taken to the
+// nearer end, NaN as 0. While an audio port is unconnected, nothing is
+// processed.
 void run(LV2_Handle instance, std::uint32_t sampleCount)
 {
     auto& plugin = *static_cast<AllpassPlugin*>(instance);
     if (plugin.gainPort)
-        plugin.gain.store(*plugin.gainPort, std::memory_order_relaxed);
-    const float* in[] = {plugin.inputs[0], plugin.inputs[1]};
-    float* out[] = {plugin.outputs[0], plugin.outputs[1]};
-    if (!in[0] || !in[1] || !out[0] || !out[1])
-        return;
-    // The block routine counts frames in 32 signed bits.
-    constexpr std::uint32_t kLongestBlock = std::numeric_limits<std::int32_t>::max();
-    while (sampleCount > 0) {
-        const std::uint32_t frames = std::min(sampleCount, kLongestBlock);
-        plugin.processBlock(in, out, static_cast<std::int32_t>(frames));
-        for (int c = 0; c < 2; ++c) {
-            in[c] += frames;
-            out[c] += frames;
-        }
-        sampleCount -= frames;
-    }
+        plugin.engine.setGain(effect::gainOfHostValue(*plugin.gainPort));
+    const float* const* in = effect::stereoChannels(plugin.inputs, 2);
+    float* const* out = effect::stereoChannels(plugin.outputs, 2);
+    if (in && out)
+        plugin.engine.run(in, out, sampleCount);
 }
 
 // Instantiation thread.
@@ -121,7 +103,7 @@ constexpr LV2_Descriptor kDescriptor = {
 }  // namespace ombrel::lv2
 
 // Discovery thread: the one plug-in of this module is number 0.
-LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index)
+OMBREL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index)
 {
     return index == 0 ? &ombrel::lv2::kDescriptor : nullptr;
 }

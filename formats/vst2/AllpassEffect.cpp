@@ -1,11 +1,9 @@
-#include "vst2/AllpassEffect.h"
+#include "formats/vst2/AllpassEffect.h"
 
-#include <cstring>
-
-#include "dsp/StereoBlock.h"
+#include "effect/CopyText.h"
 #include "effect/DecibelText.h"
 #include "effect/Identity.h"
-#include "vst2/EffectIdentity.h"
+#include "formats/vst2/EffectIdentity.h"
 
 namespace ombrel::vst2 {
 
@@ -21,11 +19,6 @@ static_assert(sizeof effect::kParameterName - 1 <= kVstMaxParamStrLen);
 static_assert(sizeof effect::kParameterLabel - 1 <= kVstMaxParamStrLen);
 static_assert(sizeof kDefaultProgramName - 1 <= kVstMaxProgNameLen);
 static_assert(kUniqueID == fourCharCode('O', 'm', 'b', 'l'));
-
-void copyText(char* destination, const char* source)
-{
-    std::memcpy(destination, source, std::strlen(source) + 1);
-}
 
 }  // namespace
 
@@ -54,7 +47,7 @@ float AllpassEffect::getParameter(std::int32_t)
 
 void AllpassEffect::processBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 {
-    dsp::processBlock(cascades, gain, inputs, outputs, sampleFrames);
+    engine.runLive(gain, inputs, outputs, sampleFrames);
 }
 
 void AllpassEffect::process(float** inputs, float** outputs, std::int32_t sampleFrames)
@@ -92,7 +85,7 @@ void AllpassEffect::getProgramName(char* name)
 
 void AllpassEffect::getParameterLabel(std::int32_t, char* label)
 {
-    copyText(label, effect::kParameterLabel);
+    effect::copyText(effect::kParameterLabel, label, kVstMaxParamStrLen + 1);
 }
 
 void AllpassEffect::getParameterDisplay(std::int32_t, char* text)
@@ -102,7 +95,7 @@ void AllpassEffect::getParameterDisplay(std::int32_t, char* text)
 
 void AllpassEffect::getParameterName(std::int32_t, char* text)
 {
-    copyText(text, effect::kParameterName);
+    effect::copyText(effect::kParameterName, text, kVstMaxParamStrLen + 1);
 }
 
 VstPlugCategory AllpassEffect::getPlugCategory()
@@ -112,19 +105,19 @@ VstPlugCategory AllpassEffect::getPlugCategory()
 
 bool AllpassEffect::getEffectName(char* name)
 {
-    copyText(name, effect::kEffectName);
+    effect::copyText(effect::kEffectName, name, kVstMaxEffectNameLen + 1);
     return true;
 }
 
 bool AllpassEffect::getVendorString(char* text)
 {
-    copyText(text, kVendorString);
+    effect::copyText(kVendorString, text, kVstMaxVendorStrLen + 1);
     return true;
 }
 
 bool AllpassEffect::getProductString(char* text)
 {
-    copyText(text, kProductString);
+    effect::copyText(kProductString, text, kVstMaxProductStrLen + 1);
     return true;
 }
 

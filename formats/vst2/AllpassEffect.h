@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/StereoCascades.h"
+#include "effect/AllpassEngine.h"
 #include "effect/Identity.h"
-#include "vst2/ExtendedEffect.h"
+#include "formats/vst2/ExtendedEffect.h"
 
 namespace ombrel::vst2 {
 
@@ -48,7 +48,7 @@ private:
     // copied on its own, so the worst a reader gets is a mix of two names, and
     // the last byte is never anything but zero.
     std::atomic<char> programName[kProgramNameSize]{};
-    dsp::StereoCascades cascades;  // channel 1's and channel 2's
+    effect::AllpassEngine engine;  // channel 1's and channel 2's cascades
 };
 
 }  // namespace ombrel::vst2

@@ -1,8 +1,8 @@
-#include "vst2/BaseEffect.h"
+#include "formats/vst2/BaseEffect.h"
 
 #include <cstring>
 
-#include "vst2/Opcodes.h"
+#include "interfaces/vst2/Opcodes.h"
 
 namespace ombrel::vst2 {
 

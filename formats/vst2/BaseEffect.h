@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "vst2/EffectRecord.h"
+#include "interfaces/vst2/EffectRecord.h"
 
 namespace ombrel::vst2 {
 

@@ -1,6 +1,6 @@
-#include "vst2/ExtendedEffect.h"
+#include "formats/vst2/ExtendedEffect.h"
 
-#include "vst2/Opcodes.h"
+#include "interfaces/vst2/Opcodes.h"
 
 namespace ombrel::vst2 {
 

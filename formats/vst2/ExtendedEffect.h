@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "vst2/BaseEffect.h"
+#include "formats/vst2/BaseEffect.h"
 
 namespace ombrel::vst2 {
 

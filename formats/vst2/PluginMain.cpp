@@ -3,8 +3,9 @@
 
 #include <new>
 
-#include "vst2/AllpassEffect.h"
-#include "vst2/Opcodes.h"
+#include "formats/ModuleExport.h"
+#include "formats/vst2/AllpassEffect.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using ombrel::vst2::AEffect;
 using ombrel::vst2::AllpassEffect;
@@ -13,17 +14,15 @@ using ombrel::vst2::audioMasterVersion;
 
 // A C++ function may not be called `main` unless it returns int, so the
 // entry has a name of its own and takes `main` as its symbol.
+// On Windows the DLL's export table (WINDOWS_EXPORTS in CMakeLists.txt)
+// names it `main`; elsewhere the symbol is named here.
 #if defined(_WIN32)
-// The DLL's export table (WINDOWS_EXPORTS in CMakeLists.txt) names it `main`.
-extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster);
-
-extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster)
+OMBREL_EXPORT AEffect* ombrelPluginMain(audioMasterCallback audioMaster);
 #else
-extern "C" AEffect* ombrelPluginMain(audioMasterCallback audioMaster) __asm__("main");
-
-extern "C" __attribute__((visibility("default"))) AEffect* ombrelPluginMain(
-    audioMasterCallback audioMaster)
+OMBREL_EXPORT AEffect* ombrelPluginMain(audioMasterCallback audioMaster) __asm__("main");
 #endif
+
+OMBREL_EXPORT AEffect* ombrelPluginMain(audioMasterCallback audioMaster)
 {
     if (!audioMaster)
         return nullptr;

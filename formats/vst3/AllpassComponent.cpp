@@ -1,14 +1,18 @@
-#include "vst3/AllpassComponent.h"
+#include "formats/vst3/AllpassComponent.h"
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 
 #include "dsp/FloatingPointMode.h"
+#include "effect/CopyText.h"
 #include "effect/DecibelReading.h"
 #include "effect/DecibelText.h"
+#include "effect/HostValue.h"
+#include "effect/StereoChannels.h"
 #include "effect/Identity.h"
-#include "vst3/ComponentState.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/ComponentState.h"
+#include "formats/vst3/PluginIdentity.h"
 
 namespace ombrel::vst3 {
 
@@ -35,13 +39,12 @@ IParamValueQueue* gainPoints(IParameterChanges* changes)
     return nullptr;
 }
 
-// The stereo channels of a bus, or null.
-float* const* stereoChannels(const AudioBusBuffers* buses, std::int32_t count)
+// The stereo channels of a bus of 32-bit samples, or null.
+float* const* stereoChannels(const AudioBusBuffers* bus, std::int32_t sampleSize)
 {
-    if (!buses || count < 1 || buses[0].numChannels < 2 || !buses[0].channelBuffers32)
+    if (!bus || sampleSize != kSample32)
         return nullptr;
-    float* const* channels = buses[0].channelBuffers32;
-    return channels[0] && channels[1] ? channels : nullptr;
+    return effect::stereoChannels(bus->channelBuffers32, bus->numChannels);
 }
 
 }  // namespace
@@ -55,6 +58,8 @@ tresult AllpassComponent::queryInterface(const char* iid, void** object)
         answer = static_cast<IComponent*>(this);
     else if (IAudioProcessor::iid.matches(iid))
         answer = static_cast<IAudioProcessor*>(this);
+    else if (IProcessContextRequirements::iid.matches(iid))
+        answer = static_cast<IProcessContextRequirements*>(this);
     else if (IEditController::iid.matches(iid))
         answer = static_cast<IEditController*>(this);
     *object = answer;
@@ -111,7 +116,7 @@ tresult AllpassComponent::getBusInfo(std::int32_t type, std::int32_t direction, 
     info->mediaType = kAudio;
     info->direction = direction;
     info->channelCount = 2;
-    copyText(direction == kInput ? "Stereo In" : "Stereo Out", info->name, std::size(info->name));
+    effect::copyText(direction == kInput ? "Stereo In" : "Stereo Out", info->name, std::size(info->name));
     info->busType = kMain;
     info->flags = BusInfo::kDefaultActive;
     return kResultOk;
@@ -190,14 +195,17 @@ tresult AllpassComponent::setProcessing(TBool)
 
 // Audio thread. Allocates nothing, locks nothing, waits for nothing. The
 // outputs may be the inputs' buffers, crossed or not. A block without frames
-// (a host's flush of parameters) or without usable buffers only moves the gain.
+// or without output channels (a host's flush of parameters) only moves the
+// gain; so does one whose output is not two 32-bit channels, which is
+// refused. An input bus that is inactive (null channels) or missing is
+// silence.
 tresult AllpassComponent::process(ProcessData* data)
 {
     if (!data)
         return kInvalidArgument;
     // A look before each exchange, which costs a locked instruction.
     if (restart_.load(std::memory_order_relaxed) && restart_.exchange(false, std::memory_order_acquire))
-        history_ = {};
+        engine_.restart();
     if (handedOver_.load(std::memory_order_relaxed) != kNothingHandedOver) {
         const std::uint64_t handedOver = handedOver_.exchange(kNothingHandedOver, std::memory_order_acquire);
         if (handedOver != kNothingHandedOver)
@@ -205,19 +213,25 @@ tresult AllpassComponent::process(ProcessData* data)
     }
 
     IParamValueQueue* points = gainPoints(data->inputParameterChanges);
-    float* const* in = stereoChannels(data->inputs, data->numInputs);
-    float* const* out = stereoChannels(data->outputs, data->numOutputs);
-    const bool audio = data->numSamples > 0;
-    const bool usable = in && out && data->symbolicSampleSize == kSample32;
-    if (audio && usable) {
-        gain_.run(points, history_, in, out, data->numSamples);
-        data->outputs[0].silenceFlags = 0;
+    AudioBusBuffers* outBus = data->numOutputs > 0 ? data->outputs : nullptr;
+    const bool flush = data->numSamples <= 0 || !outBus || outBus->numChannels == 0;
+    float* const* out = flush ? nullptr : stereoChannels(outBus, data->symbolicSampleSize);
+    if (out) {
+        const float* const* in =
+            stereoChannels(data->numInputs > 0 ? data->inputs : nullptr, data->symbolicSampleSize);
+        if (!in) {
+            for (int c = 0; c < 2; ++c)
+                std::fill_n(out[c], data->numSamples, 0.0f);
+            in = out;
+        }
+        gain_.run(points, engine_, in, out, data->numSamples);
+        outBus->silenceFlags = 0;
     } else {
         gain_.move(points);
     }
     if (points)
         parameter_.store(gain_.value(), std::memory_order_relaxed);
-    return !audio || usable ? kResultOk : kInvalidArgument;
+    return flush || out ? kResultOk : kInvalidArgument;
 }
 
 // The cascades ring on for as long as their state takes to decay to rest
@@ -226,6 +240,11 @@ tresult AllpassComponent::process(ProcessData* data)
 std::uint32_t AllpassComponent::getTailSamples()
 {
     return kInfiniteTail;
+}
+
+std::uint32_t AllpassComponent::getProcessContextRequirements()
+{
+    return 0;
 }
 
 tresult AllpassComponent::setComponentState(IBStream* state)
@@ -259,9 +278,9 @@ tresult AllpassComponent::getParameterInfo(std::int32_t index, ParameterInfo* in
         return kInvalidArgument;
     *info = {};
     info->id = kGainId;
-    copyText(effect::kParameterName, info->title, std::size(info->title));
-    copyText(effect::kParameterName, info->shortTitle, std::size(info->shortTitle));
-    copyText(effect::kParameterLabel, info->units, std::size(info->units));
+    effect::copyText(effect::kParameterName, info->title, std::size(info->title));
+    effect::copyText(effect::kParameterName, info->shortTitle, std::size(info->shortTitle));
+    effect::copyText(effect::kParameterLabel, info->units, std::size(info->units));
     info->stepCount = 0;
     info->defaultNormalizedValue = effect::kParameterDefault;
     info->unitId = 0;
@@ -277,9 +296,9 @@ tresult AllpassComponent::getParamStringByValue(ParamID id, ParamValue valueNorm
     char text[9];
     {
         const dsp::DefaultFloatingPointMode ieeeMode;  // for the conversion to float
-        effect::dB2string(static_cast<float>(GainCurve::clamped(valueNormalized)), text);
+        effect::dB2string(static_cast<float>(effect::gainOfHostValue(valueNormalized)), text);
     }
-    copyText(text, string, std::size(String128{}));
+    effect::copyText(text, string, std::size(String128{}));
     return kResultOk;
 }
 
@@ -302,14 +321,15 @@ tresult AllpassComponent::getParamValueByString(ParamID id, char16* string, Para
     return kResultOk;
 }
 
-ParamValue AllpassComponent::normalizedParamToPlain(ParamID, ParamValue valueNormalized)
+// Normalized equals plain; either is taken as the core takes a host's value.
+ParamValue AllpassComponent::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
-    return valueNormalized;
+    return id == kGainId ? effect::gainOfHostValue(valueNormalized) : 0.0;
 }
 
-ParamValue AllpassComponent::plainParamToNormalized(ParamID, ParamValue plainValue)
+ParamValue AllpassComponent::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
-    return plainValue;
+    return id == kGainId ? effect::gainOfHostValue(plainValue) : 0.0;
 }
 
 ParamValue AllpassComponent::getParamNormalized(ParamID id)
@@ -323,7 +343,7 @@ tresult AllpassComponent::setParamNormalized(ParamID id, ParamValue value)
 {
     if (id != kGainId)
         return kInvalidArgument;
-    parameter_.store(GainCurve::clamped(value));
+    parameter_.store(effect::gainOfHostValue(value));
     return kResultOk;
 }
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/StereoCascades.h"
-#include "vst3/ComponentSide.h"
-#include "vst3/ControllerSide.h"
-#include "vst3/GainCurve.h"
+#include "effect/AllpassEngine.h"
+#include "formats/vst3/ComponentSide.h"
+#include "formats/vst3/ControllerSide.h"
+#include "formats/vst3/GainCurve.h"
 
 namespace ombrel::vst3 {
 
@@ -14,7 +14,10 @@ namespace ombrel::vst3 {
 // its edit controller: one stereo bus in and out, the one parameter Gain
 // (normalized equals plain, 0 to 1), a 12-byte component state and an
 // empty controller state. Each entry's comment says which thread calls it.
-class AllpassComponent final : public ComponentSide, public IAudioProcessor, public ControllerSide {
+class AllpassComponent final : public ComponentSide,
+                               public IAudioProcessor,
+                               public IProcessContextRequirements,
+                               public ControllerSide {
 public:
     // Any thread.
     tresult queryInterface(const char* iid, void** object) override;
@@ -46,6 +49,10 @@ public:
     tresult setProcessing(TBool state) override;
     tresult process(ProcessData* data) override;
     std::uint32_t getTailSamples() override;
+
+    // IProcessContextRequirements: UI thread, before setupProcessing. The
+    // effect reads no tempo, position or time from the host.
+    std::uint32_t getProcessContextRequirements() override;
 
     // IEditController: UI thread, while the audio thread processes.
     tresult setComponentState(IBStream* state) override;
@@ -84,7 +91,7 @@ private:
 
     // The audio thread's own.
     GainCurve gain_;
-    dsp::StereoCascades history_;
+    effect::AllpassEngine engine_;
 
     static_assert(std::atomic<double>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst3/ProcessorInterfaces.h"
+#include "interfaces/vst3/ProcessorInterfaces.h"
 
 namespace ombrel::vst3 {
 

@@ -1,25 +1,16 @@
-#include "vst3/ComponentState.h"
+#include "formats/vst3/ComponentState.h"
 
-#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "effect/GainStateBytes.h"
 
 namespace ombrel::vst3 {
 
 namespace {
 
-// Bytes read until `count` or until the stream gives no more.
-std::int32_t readUpTo(IBStream* stream, unsigned char* buffer, std::int32_t count)
-{
-    std::int32_t done = 0;
-    while (done < count) {
-        std::int32_t got = 0;
-        if (stream->read(buffer + done, count - done, &got) != kResultOk || got <= 0 || got > count - done)
-            break;
-        done += got;
-    }
-    return done;
-}
+constexpr unsigned char kHeader[] = {ComponentState::kTag[0], ComponentState::kTag[1], ComponentState::kTag[2],
+                                     ComponentState::kTag[3]};
 
 }  // namespace
 
@@ -27,16 +18,16 @@ std::optional<double> ComponentState::read(IBStream* stream)
 {
     if (!stream)
         return std::nullopt;
-    unsigned char bytes[kSize + 1];
-    if (readUpTo(stream, bytes, sizeof bytes) != kSize || std::memcmp(bytes, kTag, sizeof kTag) != 0)
+    unsigned char bytes[kSize];
+    const auto got = effect::readStream(bytes, [stream](unsigned char* buffer, std::size_t count) -> std::int64_t {
+        std::int32_t read = 0;
+        if (stream->read(buffer, static_cast<std::int32_t>(count), &read) != kResultOk)
+            return -1;
+        return read;
+    });
+    if (got != sizeof bytes)
         return std::nullopt;
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits |= std::uint64_t{bytes[4 + i]} << (8 * i);
-    const double gain = std::bit_cast<double>(bits);
-    if (!(gain >= 0.0 && gain <= 1.0))
-        return std::nullopt;
-    return gain;
+    return effect::readGainState(bytes, kHeader);
 }
 
 bool ComponentState::write(IBStream* stream, double gain)
@@ -44,18 +35,13 @@ bool ComponentState::write(IBStream* stream, double gain)
     if (!stream)
         return false;
     unsigned char bytes[kSize];
-    std::memcpy(bytes, kTag, sizeof kTag);
-    const auto bits = std::bit_cast<std::uint64_t>(gain);
-    for (int i = 0; i < 8; ++i)
-        bytes[4 + i] = static_cast<unsigned char>(bits >> (8 * i));
-    std::int32_t done = 0;
-    while (done < kSize) {
-        std::int32_t put = 0;
-        if (stream->write(bytes + done, kSize - done, &put) != kResultOk || put <= 0 || put > kSize - done)
-            return false;
-        done += put;
-    }
-    return true;
+    effect::writeGainState(bytes, kHeader, gain);
+    return effect::writeStream(bytes, [stream](const unsigned char* buffer, std::size_t count) -> std::int64_t {
+        std::int32_t written = 0;
+        if (stream->write(const_cast<unsigned char*>(buffer), static_cast<std::int32_t>(count), &written) != kResultOk)
+            return -1;
+        return written;
+    });
 }
 
 }  // namespace ombrel::vst3

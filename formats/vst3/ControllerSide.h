@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst3/ControllerInterfaces.h"
+#include "interfaces/vst3/ControllerInterfaces.h"
 
 namespace ombrel::vst3 {
 

@@ -1,17 +1,12 @@
-#include "vst3/GainCurve.h"
+#include "formats/vst3/GainCurve.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstddef>
 
 #include "dsp/FloatingPointMode.h"
-#include "dsp/StereoBlock.h"
+#include "effect/HostValue.h"
 
 namespace ombrel::vst3 {
-
-double GainCurve::clamped(double value)
-{
-    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-}
 
 void GainCurve::move(IParamValueQueue* points)
 {
@@ -20,7 +15,7 @@ void GainCurve::move(IParamValueQueue* points)
         std::int32_t offset = 0;
         double value = 0.0;
         if (points->getPoint(i, &offset, &value) == kResultOk)
-            setValue(clamped(value));
+            setValue(effect::gainOfHostValue(value));
     }
 }
 
@@ -31,18 +26,15 @@ void GainCurve::setValue(double value)
     held_ = static_cast<float>(value);
 }
 
-void GainCurve::run(IParamValueQueue* points, dsp::StereoCascades& cascades, const float* const* inputs,
+void GainCurve::run(IParamValueQueue* points, effect::AllpassEngine& engine, const float* const* inputs,
                     float* const* outputs, std::int32_t frames)
 {
-    cascades_ = &cascades;
-    inputs_[0] = inputs[0], inputs_[1] = inputs[1];
-    outputs_[0] = outputs[0], outputs_[1] = outputs[1];
-    done_ = 0;
-    gathered_ = 0;
-
+    const auto end = static_cast<std::uint32_t>(frames);
+    engine.begin(inputs, outputs);
     const std::int32_t count = points ? points->getPointCount() : 0;
     if (count == 0) {
-        hold(held_, frames);
+        engine.hold(held_, end);
+        engine.end();
         return;
     }
     const dsp::DefaultFloatingPointMode ieeeMode;  // for the curve's own arithmetic
@@ -60,81 +52,50 @@ void GainCurve::run(IParamValueQueue* points, dsp::StereoCascades& cascades, con
         if (points->getPoint(i, &offset, &value) != kResultOk)
             continue;
         offset = std::clamp(offset, 0, frames - 1);
-        value = clamped(value);
+        value = effect::gainOfHostValue(value);
         if (waiting && offset <= nextOffset) {
             nextValue = value;
             continue;
         }
         if (waiting) {
-            ramp(cornerOffset, cornerValue, nextOffset, nextValue);
+            ramp(engine, cornerOffset, cornerValue, nextOffset, nextValue);
             cornerOffset = nextOffset, cornerValue = nextValue;
         }
         waiting = true;
         nextOffset = offset, nextValue = value;
     }
     if (waiting) {
-        ramp(cornerOffset, cornerValue, nextOffset, nextValue);
+        ramp(engine, cornerOffset, cornerValue, nextOffset, nextValue);
         cornerOffset = nextOffset, cornerValue = nextValue;
     }
     value_ = cornerValue;
     held_ = static_cast<float>(cornerValue);
-    hold(held_, frames);
-    flush();
+    engine.hold(held_, end);
+    engine.end();
 }
 
-// Frames oa + 1 to ob, gathered a chunk at a time; the loop over one chunk
-// is plain enough for the compiler to run it on vectors.
-void GainCurve::ramp(std::int32_t oa, double va, std::int32_t ob, double vb)
+// Frames oa + 1 to ob, their gains written into the engine's room a stretch
+// at a time; the loop over one stretch is plain enough for the compiler to
+// run it on vectors.
+void GainCurve::ramp(effect::AllpassEngine& engine, std::int32_t oa, double va, std::int32_t ob, double vb)
 {
     if (va == vb) {
-        hold(static_cast<float>(vb), ob + 1);
+        engine.hold(static_cast<float>(vb), static_cast<std::uint32_t>(ob + 1));
         return;
     }
     const double span = static_cast<double>(ob - oa);
     const double rise = vb - va;
     for (std::int32_t s = oa + 1; s < ob;) {
-        const std::int32_t count = std::min(ob - s, kChunkFrames - gathered_);
-        float* gains = gains_ + gathered_;
+        float* gains = engine.gatherRoom().data();
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(ob - s), engine.gatherRoom().size()));
         for (std::int32_t i = 0; i < count; ++i)
             gains[i] = static_cast<float>(va + rise * (static_cast<double>(s + i - oa) / span));
-        gathered_ += count;
+        engine.gathered(static_cast<std::uint32_t>(count));
         s += count;
-        if (gathered_ == kChunkFrames)
-            flush();
     }
-    gains_[gathered_++] = static_cast<float>(vb);
-    if (gathered_ == kChunkFrames)
-        flush();
-}
-
-// The frames up to `end` at one gain: they fill up the frames gathered so
-// far, and the rest go to the block routine at once.
-void GainCurve::hold(float gain, std::int32_t end)
-{
-    std::int32_t frames = end - done_ - gathered_;
-    while (gathered_ > 0 && frames > 0) {
-        gains_[gathered_++] = gain;
-        --frames;
-        if (gathered_ == kChunkFrames)
-            flush();
-    }
-    if (frames <= 0)
-        return;
-    const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
-    float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlockAtGain(*cascades_, gain, in, out, frames);
-    done_ += frames;
-}
-
-void GainCurve::flush()
-{
-    if (gathered_ == 0)
-        return;
-    const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
-    float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlockWithGains(*cascades_, gains_, in, out, gathered_);
-    done_ += gathered_;
-    gathered_ = 0;
+    engine.gatherRoom()[0] = static_cast<float>(vb);
+    engine.gathered(1);
 }
 
 }  // namespace ombrel::vst3

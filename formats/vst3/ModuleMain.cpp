@@ -4,13 +4,8 @@
 // written by ombrel_add_plugin_module). The module has
 // nothing to set up: the factory is a static object.
 
-#include "vst3/PluginFactory.h"
-
-#if defined(_WIN32)
-#define OMBREL_EXPORT extern "C"
-#else
-#define OMBREL_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "formats/ModuleExport.h"
+#include "formats/vst3/PluginFactory.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include "vst3/PluginFactory.h"
+#include "formats/vst3/PluginFactory.h"
 
 #include <iterator>
 #include <new>
 
+#include "effect/CopyText.h"
 #include "effect/Identity.h"
 #include "effect/Version.h"
-#include "vst3/AllpassComponent.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/AllpassComponent.h"
+#include "formats/vst3/PluginIdentity.h"
 
 namespace ombrel::vst3 {
 
@@ -45,8 +46,8 @@ tresult PluginFactory::getFactoryInfo(PFactoryInfo* info)
     if (!info)
         return kInvalidArgument;
     *info = {};
-    copyText(effect::kMakerName, info->vendor, std::size(info->vendor));
-    copyText(effect::kMakerHomepage, info->url, std::size(info->url));
+    effect::copyText(effect::kMakerName, info->vendor, std::size(info->vendor));
+    effect::copyText(effect::kMakerHomepage, info->url, std::size(info->url));
     info->flags = PFactoryInfo::kUnicode;
     return kResultOk;
 }
@@ -63,8 +64,8 @@ tresult PluginFactory::getClassInfo(std::int32_t index, PClassInfo* info)
     *info = {};
     info->cid = kAllpassClassId;
     info->cardinality = kManyInstances;
-    copyText(kAudioModuleCategory, info->category, std::size(info->category));
-    copyText(effect::kEffectName, info->name, std::size(info->name));
+    effect::copyText(kAudioModuleCategory, info->category, std::size(info->category));
+    effect::copyText(effect::kEffectName, info->name, std::size(info->name));
     return kResultOk;
 }
 
@@ -75,13 +76,13 @@ tresult PluginFactory::getClassInfo2(std::int32_t index, PClassInfo2* info)
     *info = {};
     info->cid = kAllpassClassId;
     info->cardinality = kManyInstances;
-    copyText(kAudioModuleCategory, info->category, std::size(info->category));
-    copyText(effect::kEffectName, info->name, std::size(info->name));
+    effect::copyText(kAudioModuleCategory, info->category, std::size(info->category));
+    effect::copyText(effect::kEffectName, info->name, std::size(info->name));
     info->classFlags = 0;  // not distributable: component and controller are one object
-    copyText(kSubCategories, info->subCategories, std::size(info->subCategories));
-    copyText(effect::kMakerName, info->vendor, std::size(info->vendor));
-    copyText(kVersionText, info->version, std::size(info->version));
-    copyText(kSdkVersionText, info->sdkVersion, std::size(info->sdkVersion));
+    effect::copyText(kSubCategories, info->subCategories, std::size(info->subCategories));
+    effect::copyText(effect::kMakerName, info->vendor, std::size(info->vendor));
+    effect::copyText(kVersionText, info->version, std::size(info->version));
+    effect::copyText(kSdkVersionText, info->sdkVersion, std::size(info->sdkVersion));
     return kResultOk;
 }
 
@@ -92,13 +93,13 @@ tresult PluginFactory::getClassInfoUnicode(std::int32_t index, PClassInfoW* info
     *info = {};
     info->cid = kAllpassClassId;
     info->cardinality = kManyInstances;
-    copyText(kAudioModuleCategory, info->category, std::size(info->category));
-    copyText(effect::kEffectName, info->name, std::size(info->name));
+    effect::copyText(kAudioModuleCategory, info->category, std::size(info->category));
+    effect::copyText(effect::kEffectName, info->name, std::size(info->name));
     info->classFlags = 0;
-    copyText(kSubCategories, info->subCategories, std::size(info->subCategories));
-    copyText(effect::kMakerName, info->vendor, std::size(info->vendor));
-    copyText(kVersionText, info->version, std::size(info->version));
-    copyText(kSdkVersionText, info->sdkVersion, std::size(info->sdkVersion));
+    effect::copyText(kSubCategories, info->subCategories, std::size(info->subCategories));
+    effect::copyText(effect::kMakerName, info->vendor, std::size(info->vendor));
+    effect::copyText(kVersionText, info->version, std::size(info->version));
+    effect::copyText(kSdkVersionText, info->sdkVersion, std::size(info->sdkVersion));
     return kResultOk;
 }
 

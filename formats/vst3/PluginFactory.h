@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "vst3/FactoryInterfaces.h"
+#include "interfaces/vst3/FactoryInterfaces.h"
 
 namespace ombrel::vst3 {
 

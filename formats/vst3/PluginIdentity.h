@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst3/InterfaceBasics.h"
+#include "interfaces/vst3/InterfaceBasics.h"
 
 // What the VST 3 edition adds to the core's identity (effect/Identity.h).
 namespace ombrel::vst3 {

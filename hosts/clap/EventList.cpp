@@ -1,4 +1,4 @@
-#include "clap/EventList.h"
+#include "hosts/clap/EventList.h"
 
 namespace ombrel::hosts::clap {
 

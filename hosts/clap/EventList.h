@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "clap/Interface.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::hosts::clap {
 

@@ -1,4 +1,4 @@
-#include "clap/HostRecord.h"
+#include "hosts/clap/HostRecord.h"
 
 #include <cstring>
 

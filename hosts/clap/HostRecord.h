@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "clap/Extensions.h"
-#include "clap/Interface.h"
+#include "interfaces/clap/Extensions.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::hosts::clap {
 

@@ -1,4 +1,4 @@
-#include "clap/MemoryInputStream.h"
+#include "hosts/clap/MemoryInputStream.h"
 
 #include <algorithm>
 #include <cstring>

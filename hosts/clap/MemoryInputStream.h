@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "clap/Interface.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::hosts::clap {
 

@@ -1,4 +1,4 @@
-#include "clap/MemoryOutputStream.h"
+#include "hosts/clap/MemoryOutputStream.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "clap/PluginModule.h"
+#include "hosts/clap/PluginModule.h"
 
 #include <stdexcept>
 

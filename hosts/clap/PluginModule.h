@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "clap/Interface.h"
-#include "loader/ModuleFile.h"
+#include "hosts/loader/ModuleFile.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::hosts::clap {
 

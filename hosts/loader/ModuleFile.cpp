@@ -1,4 +1,4 @@
-#include "loader/ModuleFile.h"
+#include "hosts/loader/ModuleFile.h"
 
 #include <sys/stat.h>
 

@@ -1,13 +1,14 @@
-#include "vst2/HostCallback.h"
+#include "hosts/vst2/HostCallback.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "effect/CopyText.h"
 #include "effect/Identity.h"
-#include "vst2/EffectIdentity.h"
-#include "vst2/Opcodes.h"
+#include "interfaces/vst2/EffectRecord.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 
@@ -68,17 +69,21 @@ constexpr std::array<const char*, 50> kOpcodeNames = {
     "audioMasterGetInputSpeakerArrangement",
 };
 
-// This host is Ombrel's `ombrel`, of the project's version, told in the
-// number VST 2 uses for it.
+// This host is the maker's `ombrel`, of the project's version: 1.2.3 is
+// 10203. The module's own identity is the module's to tell, not the host's.
 constexpr const char* kHostVendor = ombrel::effect::kMakerName;
 constexpr char kHostProduct[] = "ombrel";
-constexpr std::intptr_t kHostVersion = ombrel::vst2::kVendorVersion;
+constexpr std::intptr_t kHostVersion =
+    ombrel::effect::kVersionMajor * 10000 + ombrel::effect::kVersionMinor * 100 + ombrel::effect::kVersionMicro;
 constexpr std::intptr_t kLanguageEnglish = 1;
 
-void copyText(void* ptr, const char* text)
+// A module's buffer for the vendor or product text holds 64 characters and
+// the zero byte.
+std::intptr_t copyText(void* ptr, const char* text, std::size_t size)
 {
     if (ptr)
-        std::memcpy(ptr, text, std::strlen(text) + 1);
+        ombrel::effect::copyText(text, static_cast<char*>(ptr), size);
+    return 1;
 }
 
 }  // namespace
@@ -127,8 +132,8 @@ std::intptr_t HostCallback::answer(std::int32_t opcode, void* ptr) const
     case audioMasterCurrentId: return currentId_;
     case audioMasterGetSampleRate: return static_cast<std::intptr_t>(sampleRate_.load());
     case audioMasterGetBlockSize: return blockSize_;
-    case audioMasterGetVendorString: copyText(ptr, kHostVendor); return 1;
-    case audioMasterGetProductString: copyText(ptr, kHostProduct); return 1;
+    case audioMasterGetVendorString: return copyText(ptr, kHostVendor, kVstMaxVendorStrLen + 1);
+    case audioMasterGetProductString: return copyText(ptr, kHostProduct, kVstMaxProductStrLen + 1);
     case audioMasterGetVendorVersion: return kHostVersion;
     case audioMasterGetLanguage: return kLanguageEnglish;
     default: return 0;

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "vst2/EffectRecord.h"
+#include "interfaces/vst2/EffectRecord.h"
 
 namespace ombrel::hosts::vst2 {
 

@@ -1,11 +1,11 @@
-#include "vst2/PluginInstance.h"
+#include "hosts/vst2/PluginInstance.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 
-#include "vst2/HostCallback.h"
-#include "vst2/Opcodes.h"
+#include "hosts/vst2/HostCallback.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

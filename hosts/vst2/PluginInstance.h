@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "vst2/EffectRecord.h"
-#include "vst2/PluginModule.h"
+#include "hosts/vst2/PluginModule.h"
+#include "interfaces/vst2/EffectRecord.h"
 
 namespace ombrel::hosts::vst2 {
 

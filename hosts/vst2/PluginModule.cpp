@@ -1,9 +1,9 @@
-#include "vst2/PluginModule.h"
+#include "hosts/vst2/PluginModule.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "vst2/HostCallback.h"
+#include "hosts/vst2/HostCallback.h"
 
 using namespace ombrel::vst2;
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "loader/ModuleFile.h"
-#include "vst2/EffectRecord.h"
+#include "hosts/loader/ModuleFile.h"
+#include "interfaces/vst2/EffectRecord.h"
 
 namespace ombrel::hosts::vst2 {
 

@@ -1,4 +1,6 @@
-#include "vst3/HostApplication.h"
+#include "hosts/vst3/HostApplication.h"
+
+#include "effect/CopyText.h"
 
 namespace ombrel::hosts::vst3 {
 
@@ -21,7 +23,7 @@ tresult HostApplication::getName(char16* name)
 {
     if (!name)
         return kInvalidArgument;
-    copyText("Ombrel test host", name, 128);
+    ombrel::effect::copyText("Ombrel test host", name, 128);
     return kResultOk;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "vst3/ControllerInterfaces.h"
+#include "interfaces/vst3/ControllerInterfaces.h"
 
 namespace ombrel::hosts::vst3 {
 

@@ -1,4 +1,4 @@
-#include "vst3/ParameterChangeList.h"
+#include "hosts/vst3/ParameterChangeList.h"
 
 namespace ombrel::hosts::vst3 {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vst3/PointQueue.h"
+#include "hosts/vst3/PointQueue.h"
 
 namespace ombrel::hosts::vst3 {
 

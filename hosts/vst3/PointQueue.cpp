@@ -1,4 +1,4 @@
-#include "vst3/PointQueue.h"
+#include "hosts/vst3/PointQueue.h"
 
 namespace ombrel::hosts::vst3 {
 

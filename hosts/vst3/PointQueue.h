@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vst3/ProcessorInterfaces.h"
+#include "interfaces/vst3/ProcessorInterfaces.h"
 
 namespace ombrel::hosts::vst3 {
 

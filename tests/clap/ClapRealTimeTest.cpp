@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "AllocationSpy.h"
-#include "clap/EventList.h"
-#include "clap/HostRecord.h"
-#include "clap/PluginInstance.h"
-#include "clap/PluginModule.h"
+#include "hosts/clap/EventList.h"
+#include "hosts/clap/HostRecord.h"
+#include "hosts/clap/PluginInstance.h"
+#include "hosts/clap/PluginModule.h"
 
 using ombrel::test::add;
 using ombrel::test::Calls;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -19,18 +20,18 @@
 #include "EditionReference.h"
 #include "HostFloatingPointMode.h"
 #include "effect/DecibelText.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/MemoryStream.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/PluginIdentity.h"
+#include "hosts/vst3/MemoryStream.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
-using ombrel::hosts::vst3::EffectInstance;
+using ombrel::hosts::vst3::PluginInstance;
 using ombrel::hosts::vst3::MemoryStream;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginModule;
 using ombrel::hosts::vst3::narrowed;
 using ombrel::test::bitsOf;
-using ombrel::test::expectSameBits;
+using ombrel::test::expectEditionBits;
 using ombrel::test::HostMode;
 using ombrel::test::runsOfEqualGain;
 using ombrel::test::Stereo;
@@ -39,7 +40,7 @@ using ombrel::test::vst2Render;
 
 namespace {
 
-using Point = EffectInstance::Point;
+using Point = PluginInstance::Point;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Sound, then silence long enough for the cascades to reach the float
@@ -65,7 +66,7 @@ struct Block {
 
 enum class Wiring { Separate, InPlace, Crossed };
 
-Stereo vst3Render(EffectInstance& plugin, const Stereo& in, const std::vector<Block>& blocks,
+Stereo vst3Render(PluginInstance& plugin, const Stereo& in, const std::vector<Block>& blocks,
                   Wiring wiring = Wiring::Separate)
 {
     Stereo work = in;
@@ -146,7 +147,7 @@ class Vst3Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        module = new ModuleLibrary(OMBREL_VST3_MODULE_PATH);
+        module = new PluginModule(OMBREL_VST3_MODULE_PATH);
         ASSERT_NE(module->factory(), nullptr) << module->error();
     }
     static void TearDownTestSuite()
@@ -155,14 +156,14 @@ protected:
         module = nullptr;
     }
 
-    static std::unique_ptr<EffectInstance> create()
+    static std::unique_ptr<PluginInstance> create()
     {
-        auto plugin = std::make_unique<EffectInstance>(module->factory(), kAllpassClassId);
+        auto plugin = std::make_unique<PluginInstance>(module->factory(), kAllpassClassId);
         EXPECT_TRUE(plugin->ready()) << plugin->error();
         return plugin;
     }
 
-    static inline ModuleLibrary* module = nullptr;
+    static inline PluginModule* module = nullptr;
 };
 
 std::vector<std::uint8_t> stateOf(const char tag[4], double gain)
@@ -239,13 +240,21 @@ TEST_F(Vst3Module, OneObjectIsComponentProcessorAndController)
         EXPECT_EQ(result == kResultOk, answer != nullptr);
         return static_cast<FUnknown*>(answer);
     };
+    void* back = nullptr;
     FUnknown* identity = ask(FUnknown::iid);
     EXPECT_EQ(ask(FUnknown::iid), identity);
     FUnknown* processor = ask(IAudioProcessor::iid);
     FUnknown* controller = ask(IEditController::iid);
     ASSERT_NE(processor, nullptr);
     ASSERT_NE(controller, nullptr);
-    void* back = nullptr;
+    // Asks nothing of the process context, through the same object.
+    auto* requirements = static_cast<IProcessContextRequirements*>(ask(IProcessContextRequirements::iid));
+    ASSERT_NE(requirements, nullptr);
+    EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);
+    ASSERT_EQ(requirements->queryInterface(FUnknown::iid.bytes, &back), kResultOk);
+    EXPECT_EQ(back, identity);
+    static_cast<FUnknown*>(back)->release();
+    requirements->release();
     ASSERT_EQ(controller->queryInterface(FUnknown::iid.bytes, &back), kResultOk);
     EXPECT_EQ(back, identity);
     static_cast<FUnknown*>(back)->release();
@@ -297,6 +306,7 @@ TEST_F(Vst3Module, BusesParameterAndProcessingFacts)
     EXPECT_NE(p->setupProcessing(&setup64), kResultOk);
     EXPECT_EQ(p->getLatencySamples(), 0u);
     EXPECT_EQ(p->getTailSamples(), kInfiniteTail);
+    EXPECT_EQ(plugin->contextRequirements(), std::optional<std::uint32_t>(0));
 
     ASSERT_EQ(e->getParameterCount(), 1);
     ParameterInfo info{};
@@ -328,7 +338,7 @@ TEST_F(Vst3Module, OutputEqualsTheVstModuleBitForBit)
             double start = 1.0;
             const std::vector<float> gains = curveGains(start, blocks);
             auto plugin = create();
-            expectSameBits(vst3Render(*plugin, stream(), blocks, wiring), vstRender(stream(), gains));
+            expectEditionBits(vst3Render(*plugin, stream(), blocks, wiring), vstRender(stream(), gains));
             EXPECT_EQ(plugin->controller()->getParamNormalized(0), start);  // where the curve ended
         }
     }
@@ -361,7 +371,7 @@ TEST_F(Vst3Module, BadPointsGetTheDefinedAnswer)
         std::vector<float> gains(1000, 1.0f);
         gains.insert(gains.end(), c.gains.begin(), c.gains.end());
         const std::vector<Block> blocks = {{1000, {{999, 1.0}}}, {6, c.points}};
-        expectSameBits(vst3Render(*plugin, in, blocks), vstRender(in, gains));
+        expectEditionBits(vst3Render(*plugin, in, blocks), vstRender(in, gains));
     }
 }
 
@@ -374,7 +384,7 @@ TEST_F(Vst3Module, AFlushMovesTheGainOnly)
     const Point points[] = {{0, 0.75}, {5, 0.25}};
     EXPECT_EQ(plugin->process(nullptr, nullptr, 0, points), kResultOk);
     EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.25);
-    expectSameBits(vst3Render(*plugin, in, {{3000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
+    expectEditionBits(vst3Render(*plugin, in, {{3000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
     // Frames without buffers move the gain too, and are refused.
     const Point half[] = {{10, 0.5}};
     EXPECT_NE(plugin->process(nullptr, nullptr, 64, half), kResultOk);
@@ -394,7 +404,7 @@ TEST_F(Vst3Module, ReactivationStartsFromSilence)
     EXPECT_NE(bitsOf(continued.left[0]), bitsOf(fresh.left[0]));
     vst3Render(*plugin, sound, {{2000, {{0, 1.0}}}});
     plugin->reactivate();
-    expectSameBits(vst3Render(*plugin, stream(), blocks), fresh);
+    expectEditionBits(vst3Render(*plugin, stream(), blocks), fresh);
 }
 
 TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
@@ -416,7 +426,7 @@ TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
         ASSERT_EQ(other->loadComponentState(saved, mostPerRead), kResultOk);
         EXPECT_EQ(other->controller()->getParamNormalized(0), 0.25);
         EXPECT_EQ(other->componentState(), saved);
-        expectSameBits(vst3Render(*other, in, {{1000, {}}, {2000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
+        expectEditionBits(vst3Render(*other, in, {{1000, {}}, {2000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
     }
     // A state arriving while processing takes over from the next block.
     auto running = create();
@@ -431,8 +441,6 @@ TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
 TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
 {
     const std::vector<std::uint8_t> whole = stateOf("Omb1", 0.5);
-    std::vector<std::uint8_t> longer = whole;
-    longer.push_back(0);
     std::vector<std::uint8_t> garbage(64);
     std::mt19937 random(5);
     for (auto& byte : garbage)
@@ -444,7 +452,6 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
         {"empty", {}},
         {"short", std::vector<std::uint8_t>(whole.begin(), whole.end() - 1)},
         {"just the tag", {'O', 'm', 'b', '1'}},
-        {"long", longer},
         {"another tag", stateOf("Omb2", 0.5)},
         {"another maker", stateOf("VstW", 0.5)},
         {"above 1", stateOf("Omb1", 1.5)},
@@ -463,15 +470,140 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
             EXPECT_EQ(plugin->loadComponentState(c.bytes, mostPerRead), kResultFalse);
             MemoryStream stream(c.bytes, mostPerRead);
             EXPECT_EQ(plugin->controller()->setComponentState(&stream), kResultFalse);
-            EXPECT_LE(stream.position(), 13);  // read no further than a state and one byte
+            EXPECT_LE(stream.position(), 12);  // read no further than a state
             EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.75);
-            expectSameBits(vst3Render(*plugin, in, {{2000, {}}}), expected);
+            expectEditionBits(vst3Render(*plugin, in, {{2000, {}}}), expected);
         }
     }
     auto plugin = create();
     EXPECT_EQ(plugin->component()->setState(nullptr), kResultFalse);
     EXPECT_EQ(plugin->controller()->setComponentState(nullptr), kResultFalse);
     EXPECT_EQ(plugin->component()->getState(nullptr), kResultFalse);
+}
+
+// A host may hand the state as a view of a larger container: the 12 bytes
+// of the state are read, and what follows them is left unread.
+TEST_F(Vst3Module, AStateIsReadFromALargerContainer)
+{
+    std::vector<std::uint8_t> container = stateOf("Omb1", 0.25);
+    container.insert(container.end(), {'n', 'e', 'x', 't', 0xFF});
+    for (std::int32_t mostPerRead : {1, 1000}) {
+        SCOPED_TRACE(mostPerRead);
+        auto plugin = create();
+        MemoryStream forComponent(container, mostPerRead);
+        EXPECT_EQ(plugin->component()->setState(&forComponent), kResultOk);
+        EXPECT_EQ(forComponent.position(), 12);
+        MemoryStream forController(container, mostPerRead);
+        EXPECT_EQ(plugin->controller()->setComponentState(&forController), kResultOk);
+        EXPECT_EQ(forController.position(), 12);
+        EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.25);
+        EXPECT_EQ(plugin->componentState(), stateOf("Omb1", 0.25));
+    }
+}
+
+// One block through the processor as the host shapes it, with a gain point
+// at 0; what the process call answered.
+struct BusShape {
+    const char* name;
+    std::int32_t inputs, outputs;     // numInputs, numOutputs
+    std::int32_t inChannels, outChannels;
+    bool inPointers, outPointers;     // the channel pointers, or nulls
+    std::int32_t frames;
+    tresult answer;
+    bool writes;                      // whether the block is processed
+};
+
+// An inactive or missing input is silence; a block with no output channel
+// is a flush, which only moves the gain; an output the plug-in cannot write
+// is refused, and moves the gain too.
+TEST_F(Vst3Module, BusShapesGetTheDefinedAnswer)
+{
+    const BusShape shapes[] = {
+        {"both buses", 1, 1, 2, 2, true, true, 64, kResultOk, true},
+        {"an inactive input: null channels", 1, 1, 2, 2, false, true, 64, kResultOk, true},
+        {"an input of no channels", 1, 1, 0, 2, false, true, 64, kResultOk, true},
+        {"no input bus", 0, 1, 0, 2, false, true, 64, kResultOk, true},
+        {"a flush as buses of no channels", 1, 1, 0, 0, false, false, 1024, kResultOk, false},
+        {"a flush without buses", 0, 0, 0, 0, false, false, 1024, kResultOk, false},
+        {"an output of null channels", 1, 1, 2, 2, true, false, 64, kInvalidArgument, false},
+        {"an output of one channel", 1, 1, 2, 1, true, true, 64, kInvalidArgument, false},
+        {"an output of three channels", 1, 1, 2, 3, true, true, 64, kInvalidArgument, false},
+    };
+    constexpr std::int32_t kFrames = 1024;
+    const Stereo in = stereoSignal(kFrames, 23);
+    for (const BusShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto plugin = create();
+        Stereo input = in;
+        std::vector<float> out1(kFrames, 9.0f), out2(kFrames, 9.0f), out3(kFrames, 9.0f);
+        float* inputs[] = {input.left.data(), input.right.data()};
+        float* nulls[] = {nullptr, nullptr, nullptr};
+        float* outputs[] = {out1.data(), out2.data(), out3.data()};
+        AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = shape.inChannels;
+        inBus.channelBuffers32 = shape.inPointers ? inputs : nulls;
+        outBus.numChannels = shape.outChannels;
+        outBus.channelBuffers32 = shape.outPointers ? outputs : nulls;
+        ombrel::hosts::vst3::ParameterChangeList changes;
+        const ParamID id = kGainId;
+        changes.addParameterData(&id, nullptr)->addPoint(0, 0.5, nullptr);
+        ProcessData data{};
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = shape.frames;
+        data.numInputs = shape.inputs;
+        data.numOutputs = shape.outputs;
+        data.inputs = shape.inputs ? &inBus : nullptr;
+        data.outputs = shape.outputs ? &outBus : nullptr;
+        data.inputParameterChanges = &changes;
+        EXPECT_EQ(plugin->processor()->process(&data), shape.answer);
+        EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.5);
+        const Stereo written{std::vector<float>(out1.begin(), out1.begin() + shape.frames),
+                             std::vector<float>(out2.begin(), out2.begin() + shape.frames)};
+        if (!shape.writes) {
+            EXPECT_EQ(out1[0], 9.0f);
+            EXPECT_EQ(out2[0], 9.0f);
+            continue;
+        }
+        const auto frames = static_cast<std::size_t>(shape.frames);
+        const Stereo heard = shape.inPointers ? Stereo{{in.left.begin(), in.left.begin() + shape.frames},
+                                                       {in.right.begin(), in.right.begin() + shape.frames}}
+                                              : Stereo{std::vector<float>(frames), std::vector<float>(frames)};
+        expectEditionBits(written, vstRender(heard, std::vector<float>(frames, 0.5f)));
+        // The filters went on: the next block, with its input back, rings on
+        // from the silence or the sound before.
+        const std::vector<float> gains(frames + kFrames, 0.5f);
+        Stereo both = heard;
+        both.left.insert(both.left.end(), in.left.begin(), in.left.end());
+        both.right.insert(both.right.end(), in.right.begin(), in.right.end());
+        const Stereo expected = vstRender(both, gains);
+        Stereo next = in;
+        float* nextIn[] = {next.left.data(), next.right.data()};
+        ASSERT_EQ(plugin->process(nextIn, outputs, kFrames), kResultOk);
+        for (std::size_t i = 0; i < kFrames; ++i)
+            ASSERT_EQ(bitsOf(out1[i]), bitsOf(expected.left[frames + i])) << i;
+    }
+}
+
+// Normalized equals plain; both take a host's value as the parameter does,
+// and an unknown parameter is 0.
+TEST_F(Vst3Module, ParameterConversionsClampAndKnowOneId)
+{
+    auto plugin = create();
+    IEditController* controller = plugin->controller();
+    const struct {
+        double value, expected;
+    } cases[] = {{0.25, 0.25}, {-0.0, -0.0}, {1e-300, 1e-300}, {1.5, 1.0}, {-2.0, 0.0},
+                 {INFINITY, 1.0}, {-INFINITY, 0.0}, {kNaN, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(controller->normalizedParamToPlain(kGainId, c.value)),
+                  std::bit_cast<std::uint64_t>(c.expected));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(controller->plainParamToNormalized(kGainId, c.value)),
+                  std::bit_cast<std::uint64_t>(c.expected));
+        EXPECT_EQ(controller->normalizedParamToPlain(kGainId + 1, c.value), 0.0);
+        EXPECT_EQ(controller->plainParamToNormalized(7, c.value), 0.0);
+    }
 }
 
 TEST_F(Vst3Module, TextsAreTheVstEditionsAndReadBack)
@@ -551,7 +683,7 @@ TEST_F(Vst3Module, HostFloatingPointModeChangesNothingAndComesBack)
         const std::uint64_t after = HostMode::get();
         HostMode::set(saved);
         EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);  // sticky flags aside
-        expectSameBits(out, expected);
+        expectEditionBits(out, expected);
         EXPECT_EQ(texts, plugin->text(0, 0.3) + plugin->text(0, 1e-40));
         double reference = -1.0, tinyReference = -1.0;
         plugin->valueOf(0, "-10.4575", &reference);
@@ -568,9 +700,9 @@ TEST_F(Vst3Module, HostFloatingPointModeChangesNothingAndComesBack)
 // gains handed over, and nothing races (run under ThreadSanitizer too).
 TEST(Threads, Vst3StateAndEditsWhileProcessing)
 {
-    ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    PluginModule module(OMBREL_VST3_MODULE_PATH);
     ASSERT_NE(module.factory(), nullptr) << module.error();
-    EffectInstance plugin(module.factory(), kAllpassClassId);
+    PluginInstance plugin(module.factory(), kAllpassClassId);
     ASSERT_TRUE(plugin.ready()) << plugin.error();
     std::atomic<bool> done{false};
     std::thread ui([&] {
@@ -602,4 +734,18 @@ TEST(Threads, Vst3StateAndEditsWhileProcessing)
     }
     done = true;
     ui.join();
+}
+
+// The tail of a sound decays through the subnormal range, where the edition
+// writes zeros of the samples' signs: held gains and ramps alike.
+TEST_F(Vst3Module, WritesASubnormalOutputAsAZeroOfItsSign)
+{
+    const Stereo in = ombrel::test::decayingStereo();
+    const Stereo expected = vstRender(in, std::vector<float>(in.left.size(), 1.0f));
+    ASSERT_EQ(ombrel::test::subnormalSamples(expected), ombrel::test::kTestDecaySubnormals);
+    auto plugin = create();
+    std::vector<Block> blocks(in.left.size() / 500, Block{500, {}});
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i].points = {{250, 1.0}};
+    expectEditionBits(vst3Render(*plugin, in, blocks), expected);
 }

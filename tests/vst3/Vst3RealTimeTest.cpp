@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "AllocationSpy.h"
-#include "vst3/EffectInstance.h"
-#include "vst3/MemoryStream.h"
-#include "vst3/ModuleLibrary.h"
-#include "vst3/PluginIdentity.h"
+#include "formats/vst3/PluginIdentity.h"
+#include "hosts/vst3/MemoryStream.h"
+#include "hosts/vst3/PluginInstance.h"
+#include "hosts/vst3/PluginModule.h"
 
 using namespace ombrel::vst3;
-using ombrel::hosts::vst3::EffectInstance;
+using ombrel::hosts::vst3::PluginInstance;
 using ombrel::hosts::vst3::MemoryStream;
-using ombrel::hosts::vst3::ModuleLibrary;
+using ombrel::hosts::vst3::PluginModule;
 using ombrel::test::add;
 using ombrel::test::Calls;
 using ombrel::test::callsOf;
 
 namespace {
 
-using Point = EffectInstance::Point;
+using Point = PluginInstance::Point;
 constexpr std::int32_t kMaxFrames = 4096;
 
 }  // namespace
@@ -34,7 +34,7 @@ constexpr std::int32_t kMaxFrames = 4096;
 // The counters see the module's own calls: making an instance allocates it.
 TEST(Vst3RealTime, CountersSeeTheModulesAllocations)
 {
-    ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    PluginModule module(OMBREL_VST3_MODULE_PATH);
     ASSERT_NE(module.factory(), nullptr) << module.error();
     void* object = nullptr;
     const Calls made = callsOf([&] {
@@ -51,9 +51,9 @@ TEST(Vst3RealTime, CountersSeeTheModulesAllocations)
 // them), flushes, reactivations, edits, texts and states in between.
 TEST(Vst3RealTime, AudioParameterAndStateEntriesNeitherAllocateNorLock)
 {
-    ModuleLibrary module(OMBREL_VST3_MODULE_PATH);
+    PluginModule module(OMBREL_VST3_MODULE_PATH);
     ASSERT_NE(module.factory(), nullptr) << module.error();
-    EffectInstance plugin(module.factory(), kAllpassClassId);
+    PluginInstance plugin(module.factory(), kAllpassClassId);
     ASSERT_TRUE(plugin.ready()) << plugin.error();
     std::vector<float> in[2], out[2];
     for (int c = 0; c < 2; ++c) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "interfaces/vst2/Opcodes.h"
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AtomicFile.h"
 #include "tools/ombrel/FrequencyResponse.h"
@@ -14,7 +15,6 @@
 #include "tools/ombrel/SvgPlot.h"
 #include "tools/ombrel/ToolError.h"
 #include "tools/ombrel/Vst2Host.h"
-#include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "interfaces/vst2/Opcodes.h"
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AudioFileWriter.h"
 #include "tools/ombrel/Counted.h"
@@ -21,7 +22,6 @@
 #include "tools/ombrel/Renderer.h"
 #include "tools/ombrel/ToolError.h"
 #include "tools/ombrel/Vst2Host.h"
-#include "vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

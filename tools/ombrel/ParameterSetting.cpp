@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "interfaces/vst2/Opcodes.h"
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/ToolError.h"
-#include "vst2/Opcodes.h"
 
 namespace ombrel::tool {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "vst2/Opcodes.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "interfaces/vst2/Opcodes.h"
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/ModuleLocation.h"
 #include "tools/ombrel/Vst2Host.h"
-#include "vst2/Opcodes.h"
 
 namespace ombrel::tool {
 

@@ -3,7 +3,9 @@
 // The component and its audio processor: buses, activation, state, the
 // process call and the parameter changes it carries.
 
-#include "vst3/InterfaceBasics.h"
+#include <cstddef>
+
+#include "interfaces/vst3/InterfaceBasics.h"
 
 namespace ombrel::vst3 {
 
@@ -99,6 +101,12 @@ struct ProcessData {
 
 static_assert(sizeof(BusInfo) == 276 && sizeof(RoutingInfo) == 12 && sizeof(ProcessSetup) == 24 &&
               sizeof(AudioBusBuffers) == 24 && sizeof(ProcessData) == 80);
+static_assert(offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 && offsetof(BusInfo, flags) == 272);
+static_assert(offsetof(ProcessSetup, sampleRate) == 16);
+static_assert(offsetof(AudioBusBuffers, silenceFlags) == 8 && offsetof(AudioBusBuffers, channelBuffers32) == 16);
+static_assert(offsetof(ProcessData, numOutputs) == 16 && offsetof(ProcessData, inputs) == 24 &&
+              offsetof(ProcessData, outputs) == 32 && offsetof(ProcessData, inputParameterChanges) == 40 &&
+              offsetof(ProcessData, outputParameterChanges) == 48 && offsetof(ProcessData, processContext) == 72);
 
 class IComponent : public IPluginBase {
 public:
@@ -135,6 +143,18 @@ public:
 
 protected:
     ~IAudioProcessor() = default;
+};
+
+// What a processor needs the host to fill in its blocks' ProcessContext, as
+// bit flags; 0 asks for nothing.
+class IProcessContextRequirements : public FUnknown {
+public:
+    virtual std::uint32_t getProcessContextRequirements() = 0;
+
+    static constexpr Uid iid = uidOf(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+
+protected:
+    ~IProcessContextRequirements() = default;
 };
 
 }  // namespace ombrel::vst3

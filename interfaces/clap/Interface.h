@@ -163,5 +163,10 @@ static_assert(sizeof(EventHeader) == 16);
 static_assert(sizeof(ParamValueEvent) == 56 && offsetof(ParamValueEvent, value) == 48);
 static_assert(sizeof(AudioBuffer) == 32);
 static_assert(sizeof(Process) == 64);
+static_assert(offsetof(PluginEntry, init) == 16 && offsetof(Plugin, init) == 16 && offsetof(Plugin, process) == 72);
+static_assert(offsetof(Host, getExtension) == 56 && offsetof(PluginDescriptor, features) == 80);
+static_assert(offsetof(AudioBuffer, channelCount) == 16 && offsetof(AudioBuffer, constantMask) == 24);
+static_assert(offsetof(Process, framesCount) == 8 && offsetof(Process, audioInputs) == 24 &&
+              offsetof(Process, audioInputsCount) == 40 && offsetof(Process, inEvents) == 48);
 
 }  // namespace ombrel::clap

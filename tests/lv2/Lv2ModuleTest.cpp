@@ -4,6 +4,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,11 @@
 #include "EditionReference.h"
 #include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
-#include "loader/ModuleFile.h"
+#include "hosts/loader/ModuleFile.h"
 
 using ombrel::hosts::loader::ModuleFile;
 using ombrel::test::bitsOf;
-using ombrel::test::expectSameBits;
+using ombrel::test::expectEditionBits;
 using ombrel::test::GainRun;
 using ombrel::test::HostMode;
 using ombrel::test::Stereo;
@@ -56,6 +57,16 @@ std::vector<GainRun> schedule(const std::vector<std::uint32_t>& lengths, const s
         runs.push_back({frames, gains[i % gains.size()]});
         done += frames;
     }
+    return runs;
+}
+
+// What the VST 2 module must be given to sound as the LV2 module does for
+// these values on its gain port: NaN as 0, a value outside 0 to 1 (the
+// infinities too) as the nearer end, a value in the range as itself.
+std::vector<GainRun> heard(std::vector<GainRun> runs)
+{
+    for (GainRun& run : runs)
+        run.gain = std::isnan(run.gain) ? 0.0f : std::clamp(run.gain, 0.0f, 1.0f);
     return runs;
 }
 
@@ -201,14 +212,16 @@ TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
         {"one run, unity", {40000}, {1.0f}, Wiring::Separate},
         {"one frame a run, half", {1}, {0.5f}, Wiring::InPlace},
         {"odd lengths and empty runs, crossed", {0, 1, 7, 300, 0, 4097, 1, 513, 2}, {0.5f}, Wiring::Crossed},
-        {"a gain outside 0 to 1", {256, 1, 1023}, {7.0f, -0.5f, 1.5f}, Wiring::Separate},
-        {"NaN, infinity and zero", {999, 3, 0, 64}, {kNaN, 0.0f, INFINITY, -0.0f}, Wiring::InPlace},
+        {"a gain outside 0 to 1", {256, 1, 1023}, {7.0f, -0.5f, 1.5f, 1.0000001f}, Wiring::Separate},
+        {"NaN, infinities and zeros", {999, 3, 0, 64, 5}, {kNaN, 0.0f, INFINITY, -0.0f, -INFINITY},
+         Wiring::InPlace},
+        {"in range, bit for bit", {100, 3}, {1e-45f, 0.99999994f, 0.1f}, Wiring::Crossed},
         {"the gain changes between runs", {512, 1, 31}, {0.25f, 1.0f, 0.0f, 0.75f}, Wiring::Crossed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<GainRun> runs = schedule(c.lengths, c.gains, total);
-        expectSameBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), runs));
+        expectEditionBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), heard(runs)));
     }
 }
 
@@ -226,7 +239,7 @@ TEST_F(Lv2Module, BuffersAtEveryFourByteOffsetGiveTheVstModulesBits)
     for (const auto& w : wirings)
         for (std::size_t lead = 0; lead < 8; ++lead) {
             SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(lead) + " floats in");
-            expectSameBits(lv2Render(*descriptor, stream(), runs, w.wiring, lead), expected);
+            expectEditionBits(lv2Render(*descriptor, stream(), runs, w.wiring, lead), expected);
         }
 }
 
@@ -240,7 +253,7 @@ TEST_F(Lv2Module, InstancesShareNothing)
     // b runs a different signal first, then a runs while b goes on.
     const Stereo other = stereoSignal(5000, 3);
     lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
-    expectSameBits(lv2Render(a, stream(), runs, Wiring::Separate), alone);
+    expectEditionBits(lv2Render(a, stream(), runs, Wiring::Separate), alone);
     lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
 }
 
@@ -261,7 +274,7 @@ TEST_F(Lv2Module, ActivateStartsFromSilenceAgain)
     lv2Render(plugin, sound, schedule({2000}, {1.0f}, 2000), Wiring::Separate);
     plugin.deactivate();
     plugin.activate();
-    expectSameBits(lv2Render(plugin, stream(), runs, Wiring::Separate), fresh);
+    expectEditionBits(lv2Render(plugin, stream(), runs, Wiring::Separate), fresh);
     plugin.deactivate();
 }
 
@@ -282,7 +295,7 @@ TEST_F(Lv2Module, HostFloatingPointModeChangesNothingAndComesBack)
         const std::uint64_t after = HostMode::get();
         HostMode::set(saved);
         EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);  // sticky flags aside
-        expectSameBits(out, expected);
+        expectEditionBits(out, expected);
         plugin.deactivate();
     }
 }
@@ -300,7 +313,7 @@ TEST_F(Lv2Module, EverySampleRateInstantiatesTheSameFilter)
         Instance plugin(*descriptor, rate);
         ASSERT_TRUE(plugin.ready());
         plugin.activate();
-        expectSameBits(lv2Render(plugin, in, runs, Wiring::Separate), expected);
+        expectEditionBits(lv2Render(plugin, in, runs, Wiring::Separate), expected);
         plugin.deactivate();
     }
 }
@@ -350,7 +363,7 @@ TEST_F(Lv2Module, UnconnectedAndUnknownPortsAreHarmless)
     connectAudioAt(700);
     plugin.run(300);
     plugin.deactivate();
-    expectSameBits(out, vst2Render(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
+    expectEditionBits(out, vst2Render(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
 }
 
 // Hosts that scan for plug-ins load and unload a module many times; anything
@@ -382,4 +395,15 @@ TEST(Lv2ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
     if (first) {
         EXPECT_LE(ombrel::test::heapInUse().value_or(0), *first + 1024 * kRounds);
     }
+}
+
+// The tail of a sound decays through the subnormal range, where the edition
+// writes zeros of the samples' signs.
+TEST_F(Lv2Module, WritesASubnormalOutputAsAZeroOfItsSign)
+{
+    const Stereo in = ombrel::test::decayingStereo();
+    const std::vector<GainRun> runs = schedule({500, 1, 77}, {1.0f}, in.left.size());
+    const Stereo expected = vst2Render(in, runs);
+    ASSERT_EQ(ombrel::test::subnormalSamples(expected), ombrel::test::kTestDecaySubnormals);
+    expectEditionBits(lv2Render(*descriptor, in, runs), expected);
 }

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "vst3/InterfaceBasics.h"
+#include "interfaces/vst3/InterfaceBasics.h"
 
 namespace ombrel::vst3 {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "AllocationSpy.h"
-#include "vst2/EffectRecord.h"
-#include "vst2/HostCallback.h"
-#include "vst2/Opcodes.h"
-#include "vst2/PluginInstance.h"
-#include "vst2/PluginModule.h"
+#include "hosts/vst2/HostCallback.h"
+#include "hosts/vst2/PluginInstance.h"
+#include "hosts/vst2/PluginModule.h"
+#include "interfaces/vst2/EffectRecord.h"
+#include "interfaces/vst2/Opcodes.h"
 
 using namespace ombrel::vst2;
 

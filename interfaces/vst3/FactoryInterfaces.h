@@ -3,7 +3,9 @@
 // The plug-in factory a module hands out through GetPluginFactory, and the
 // records it describes its classes with.
 
-#include "vst3/InterfaceBasics.h"
+#include <cstddef>
+
+#include "interfaces/vst3/InterfaceBasics.h"
 
 namespace ombrel::vst3 {
 
@@ -56,6 +58,10 @@ struct PClassInfoW {
 
 static_assert(sizeof(PFactoryInfo) == 452 && sizeof(PClassInfo) == 116 && sizeof(PClassInfo2) == 440 &&
               sizeof(PClassInfoW) == 696);
+static_assert(offsetof(PFactoryInfo, url) == 64 && offsetof(PFactoryInfo, flags) == 448);
+static_assert(offsetof(PClassInfo, cardinality) == 16 && offsetof(PClassInfo, name) == 52);
+static_assert(offsetof(PClassInfo2, classFlags) == 116 && offsetof(PClassInfo2, sdkVersion) == 376);
+static_assert(offsetof(PClassInfoW, classFlags) == 180 && offsetof(PClassInfoW, sdkVersion) == 568);
 
 class IPluginFactory : public FUnknown {
 public:

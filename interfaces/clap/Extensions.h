@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "clap/Interface.h"
+#include "interfaces/clap/Interface.h"
 
 namespace ombrel::clap {
 

@@ -1,4 +1,4 @@
-#include "vst3/ModuleLibrary.h"
+#include "hosts/vst3/PluginModule.h"
 
 #include <stdexcept>
 
@@ -6,7 +6,7 @@ namespace ombrel::hosts::vst3 {
 
 using namespace ombrel::vst3;
 
-ModuleLibrary::ModuleLibrary(const std::string& binaryPath)
+PluginModule::PluginModule(const std::string& binaryPath)
 {
     try {
         file_.emplace(binaryPath);
@@ -35,7 +35,7 @@ ModuleLibrary::ModuleLibrary(const std::string& binaryPath)
         error_ = getFactory ? "GetPluginFactory gave no factory" : "no GetPluginFactory";
 }
 
-ModuleLibrary::~ModuleLibrary()
+PluginModule::~PluginModule()
 {
     if (factory_)
         factory_->release();

@@ -114,22 +114,4 @@ protected:
     ~IBStream() = default;
 };
 
-// Writes an ASCII text into a zero-terminated UTF-16 field of `size` units,
-// cut to fit.
-inline void copyText(const char* text, char16* field, std::size_t size)
-{
-    std::size_t i = 0;
-    for (; text[i] != '\0' && i + 1 < size; ++i)
-        field[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
-    field[i] = 0;
-}
-
-inline void copyText(const char* text, char* field, std::size_t size)
-{
-    std::size_t i = 0;
-    for (; text[i] != '\0' && i + 1 < size; ++i)
-        field[i] = text[i];
-    field[i] = '\0';
-}
-
 }  // namespace ombrel::vst3

@@ -1,6 +1,7 @@
-#include "vst3/EffectInstance.h"
+#include "hosts/vst3/PluginInstance.h"
 
-#include "vst3/MemoryStream.h"
+#include "effect/CopyText.h"
+#include "hosts/vst3/MemoryStream.h"
 
 namespace ombrel::hosts::vst3 {
 
@@ -14,7 +15,7 @@ std::string narrowed(const char16* text, std::size_t size)
     return out;
 }
 
-EffectInstance::EffectInstance(IPluginFactory* factory, const Uid& classId, std::int32_t maxBlock,
+PluginInstance::PluginInstance(IPluginFactory* factory, const Uid& classId, std::int32_t maxBlock,
                                double sampleRate)
 {
     const auto step = [this](bool done, const char* what) {
@@ -48,6 +49,14 @@ EffectInstance::EffectInstance(IPluginFactory* factory, const Uid& classId, std:
     const std::vector<std::uint8_t> state = componentState();
     MemoryStream stream(state);
     step(controller_->setComponentState(&stream) == kResultOk, "setComponentState");
+    // A host of interface 3.7 on asks before setupProcessing what the
+    // processor needs of each block's ProcessContext.
+    object = nullptr;
+    if (component_->queryInterface(IProcessContextRequirements::iid.bytes, &object) == kResultOk && object) {
+        auto* requirements = static_cast<IProcessContextRequirements*>(object);
+        contextRequirements_ = requirements->getProcessContextRequirements();
+        requirements->release();
+    }
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
     step(processor_->setupProcessing(&setup) == kResultOk, "setupProcessing");
     step(component_->activateBus(kAudio, kInput, 0, 1) == kResultOk, "activateBus(input)");
@@ -60,7 +69,7 @@ EffectInstance::EffectInstance(IPluginFactory* factory, const Uid& classId, std:
     step(processor_->setProcessing(1) == kResultOk, "setProcessing(1)");
 }
 
-EffectInstance::~EffectInstance()
+PluginInstance::~PluginInstance()
 {
     if (active_) {
         processor_->setProcessing(0);
@@ -78,7 +87,7 @@ EffectInstance::~EffectInstance()
         lastRelease_ = component_->release();
 }
 
-tresult EffectInstance::process(float* const* inputs, float* const* outputs, std::int32_t frames,
+tresult PluginInstance::process(float* const* inputs, float* const* outputs, std::int32_t frames,
                                 std::span<const Point> points, ParamID id)
 {
     changes_.clear();
@@ -100,10 +109,12 @@ tresult EffectInstance::process(float* const* inputs, float* const* outputs, std
     data.inputs = flush ? nullptr : &in;
     data.outputs = flush ? nullptr : &out;
     data.inputParameterChanges = &changes_;
-    return processor_->process(&data);
+    const tresult result = processor_->process(&data);
+    silenceFlags_ = out.silenceFlags;
+    return result;
 }
 
-void EffectInstance::reactivate()
+void PluginInstance::reactivate()
 {
     processor_->setProcessing(0);
     component_->setActive(0);
@@ -111,15 +122,15 @@ void EffectInstance::reactivate()
     processor_->setProcessing(1);
 }
 
-std::vector<std::uint8_t> EffectInstance::componentState() const
+std::vector<std::uint8_t> PluginInstance::componentState(std::int32_t mostPerWrite) const
 {
-    MemoryStream stream;
+    MemoryStream stream({}, 0x7FFFFFFF, mostPerWrite);
     if (component_->getState(&stream) != kResultOk)
         return {};
     return stream.bytes();
 }
 
-tresult EffectInstance::loadComponentState(const std::vector<std::uint8_t>& bytes, std::int32_t mostPerRead)
+tresult PluginInstance::loadComponentState(const std::vector<std::uint8_t>& bytes, std::int32_t mostPerRead)
 {
     MemoryStream forComponent(bytes, mostPerRead);
     const tresult result = component_->setState(&forComponent);
@@ -128,7 +139,7 @@ tresult EffectInstance::loadComponentState(const std::vector<std::uint8_t>& byte
     return result;
 }
 
-std::string EffectInstance::text(ParamID id, double value) const
+std::string PluginInstance::text(ParamID id, double value) const
 {
     String128 text{};
     if (controller_->getParamStringByValue(id, value, text) != kResultOk)
@@ -136,10 +147,10 @@ std::string EffectInstance::text(ParamID id, double value) const
     return narrowed(text, std::size(text));
 }
 
-tresult EffectInstance::valueOf(ParamID id, const std::string& text, double* value) const
+tresult PluginInstance::valueOf(ParamID id, const std::string& text, double* value) const
 {
     String128 wide{};
-    copyText(text.c_str(), wide, std::size(wide));
+    ombrel::effect::copyText(text.c_str(), wide, std::size(wide));
     return controller_->getParamValueByString(id, wide, value);
 }
 
