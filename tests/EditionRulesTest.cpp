@@ -129,6 +129,11 @@ protected:
     std::unique_ptr<Edition> edition;
 };
 
+// The rules of what a host reads and keeps of an edition: its texts, its
+// state and the gain it reports. LV2 gives a host none of them (the gain is
+// the host's own port), so these run for VST 3 and CLAP.
+class HostedEditionRules : public EditionRules {};
+
 }  // namespace
 
 // Sound, then silence until the cascades have decayed through the
@@ -186,10 +191,9 @@ TEST_P(EditionRules, EverySampleRateAndBlockSizeGivesFiniteOutput)
 
 // For 100 gains over the range, ends included: the text of a gain reads as
 // a gain v, whose text is the same text, which reads as v again exactly.
-TEST_P(EditionRules, TextsRoundTrip)
+TEST_P(HostedEditionRules, TextsRoundTrip)
 {
-    if (!edition->hasTexts())
-        GTEST_SKIP() << "no texts";
+    ASSERT_TRUE(edition->hasTexts());
     auto plugin = instance();
     ASSERT_TRUE(plugin);
     for (int i = 0; i < 100; ++i) {
@@ -209,10 +213,9 @@ TEST_P(EditionRules, TextsRoundTrip)
 // fresh instance through reads of at most 17 and saves again the same
 // bytes; three loads of 1 MiB of noise neither crash nor change the gain.
 // (Each edition's module test refuses an empty state.)
-TEST_P(EditionRules, StatesRoundTripAndBrokenOnesChangeNothing)
+TEST_P(HostedEditionRules, StatesRoundTripAndBrokenOnesChangeNothing)
 {
-    if (!edition->hasState())
-        GTEST_SKIP() << "no state";
+    ASSERT_TRUE(edition->hasState());
     for (double gain : {0.0, 0.3, 0.77, 1.0}) {
         SCOPED_TRACE(gain);
         auto saver = instance();
@@ -245,12 +248,10 @@ TEST_P(EditionRules, StatesRoundTripAndBrokenOnesChangeNothing)
 
 // A gain set by a flush on one instance and by a change at frame 0 of a
 // block on another is the same gain, whatever the host sent.
-TEST_P(EditionRules, FlushAndChangeAtFrameZeroAgree)
+TEST_P(HostedEditionRules, FlushAndChangeAtFrameZeroAgree)
 {
     auto probe = instance();
-    ASSERT_TRUE(probe);
-    if (!probe->gain())
-        GTEST_SKIP() << "no gain reported to the host";
+    ASSERT_TRUE(probe && probe->gain());
     const Signal signal = soundThenSilence(64, 64, 6);
     for (double gain : {0.0, 0.3, 1.0, -0.5, 2.0, std::nan("")}) {
         SCOPED_TRACE(gain);
@@ -265,8 +266,10 @@ TEST_P(EditionRules, FlushAndChangeAtFrameZeroAgree)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, EditionRules, ::testing::ValuesIn(kEditions),
-                         [](const ::testing::TestParamInfo<EditionRow>& row) { return row.param.name; });
+const auto rowName = [](const ::testing::TestParamInfo<EditionRow>& row) { return std::string(row.param.name); };
+INSTANTIATE_TEST_SUITE_P(Editions, EditionRules, ::testing::ValuesIn(kEditions), rowName);
+// The first two rows: VST 3 and CLAP.
+INSTANTIATE_TEST_SUITE_P(Editions, HostedEditionRules, ::testing::ValuesIn(kEditions, kEditions + 2), rowName);
 
 // Each bus layout the VST 3 edition accepts is processed once, as it is,
 // under the rules of every call; the layouts it refuses leave the last one
