@@ -252,9 +252,15 @@ int chosenFormat(const std::string& path, std::optional<SampleFormat> requested,
                             " samples to " + path);
         return format;
     }
-    int inputSubtype = keptSubtype(inputFormat);
-    if (hasExtension(path, ".opus"))
-        inputSubtype = SF_FORMAT_OPUS;
+    // An .opus file is Opus or nothing: Vorbis would do in the same container.
+    if (hasExtension(path, ".opus")) {
+        if (!writable(SF_FORMAT_OGG | SF_FORMAT_OPUS, channels, sampleRate))
+            throw ToolError("cannot write " + path + ": Opus is written at 8, 12, 16, 24 and " +
+                            "48 kHz only, not at " + std::to_string(sampleRate) +
+                            " Hz; .ogg is Vorbis at any rate");
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    }
+    const int inputSubtype = keptSubtype(inputFormat);
     for (int subtype :
          {inputSubtype, int{SF_FORMAT_FLOAT}, int{SF_FORMAT_PCM_24}, int{SF_FORMAT_PCM_16},
           int{SF_FORMAT_VORBIS}, int{SF_FORMAT_MPEG_LAYER_III}})
