@@ -33,4 +33,14 @@ inline SampleMatch matchSample(float expected, float actual)
     return SampleMatch::different;
 }
 
+// The VST 3, CLAP and LV2 editions write a subnormal output as a zero of
+// its sign, where the VST 2 module keeps the float: true for an EXPECTED
+// subnormal of the VST 2 module that an edition wrote so.
+inline bool subnormalAsZero(float expected, float actual)
+{
+    const std::uint32_t e = bitsOf(expected);
+    const bool subnormal = (e & 0x7F800000u) == 0 && (e & 0x007FFFFFu) != 0;
+    return subnormal && bitsOf(actual) == (e & 0x80000000u);
+}
+
 }  // namespace ombrel::hosttest

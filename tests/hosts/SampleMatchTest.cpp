@@ -41,4 +41,24 @@ TEST(SampleMatch, AcceptsOnlyTheTwoFlushesToPositiveZero)
             << "expected " << c.expected << ", actual " << c.actual;
 }
 
+TEST(SampleMatch, SubnormalAsZeroOfItsSignOnly)
+{
+    struct Case {
+        float expected, actual;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kSubnormal, +0.0f, true},
+        {-kSubnormal, -0.0f, true},
+        {-kSubnormal, +0.0f, false},
+        {kSubnormal, -0.0f, false},
+        {kSubnormal, kSubnormal, false},
+        {kSmallestNormal, +0.0f, false},
+        {-0.0f, +0.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ombrel::hosttest::subnormalAsZero(c.expected, c.actual), c.accepted)
+            << "expected " << c.expected << ", actual " << c.actual;
+}
+
 }  // namespace

@@ -107,7 +107,9 @@ echo "$name: lv2apply at Gain $gain must equal the VST module rendered by ombrel
 host_step lv2apply "$work/apply.log" lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c gain "$gain" "$lv2_uri" ||
   fail "lv2apply failed: $(grep -v manifest.ttl "$work/apply.log" | tail -1)"
 "$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain=$gain --quiet
-"$tools/ombrel_compare_wav" "$work/direct.wav" "$work/lv2apply.wav" ||
+# The LV2 edition writes a subnormal output as a zero of its sign, where
+# the VST 2 module keeps it; nothing else may differ.
+"$tools/ombrel_compare_wav" --subnormal-as-zero "$work/direct.wav" "$work/lv2apply.wav" ||
   fail "lv2apply's render differs from the VST module's"
 
 # A folder of links to an installed package (tests/roots/) has no install.
@@ -132,6 +134,6 @@ LV2_PATH=$(dirname "$installed"):/usr/lib/lv2 host_step "lv2apply of the install
   lv2apply -i "$work/input.wav" -o "$work/installed.wav" "$lv2_uri" ||
   fail "lv2apply failed on the installed bundle: $(tail -1 "$work/apply.log")"
 "$build/ombrel" render "$work/input.wav" "$work/unity.wav" --plugin "$module" --quiet
-"$tools/ombrel_compare_wav" "$work/unity.wav" "$work/installed.wav" ||
+"$tools/ombrel_compare_wav" --subnormal-as-zero "$work/unity.wav" "$work/installed.wav" ||
   fail "lv2apply's render with the installed bundle differs from the VST module's"
 passed
