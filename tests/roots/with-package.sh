@@ -57,15 +57,22 @@ OmbrelDemo.clap /usr/lib/clap/OmbrelDemo.clap
 ombrel /usr/bin/ombrel
 END
 [[ $kind == tree ]] || saw "host-side tests: NOT RUN, $(g++ --version | head -1) cannot build them"
-[[ $kind != tree ]] || for test in ombrel_module_tests ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_shared_vector_tests \
-            ombrel_realtime_tests vst3/ombrel_vst3_module_tests vst3/ombrel_vst3_realtime_tests \
-            clap/ombrel_clap_module_tests clap/ombrel_clap_realtime_tests; do
-  if quiet "$work/test.log" "$build/tests/$test" --gtest_brief=1; then
-    saw "${test#*/}: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/test.log" | head -1), passed"
-  else
-    problem "${test#*/} failed on the installed modules"
-  fi
-done
+# Each test where the build puts it, as ninja names its output.
+if [[ $kind == tree ]]; then
+  targets=$(ninja -C "$build" -t targets all)
+  for test in ombrel_module_tests ombrel_realtime_tests ombrel_shared_vector_tests ombrel_edition_rules_tests \
+              ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_lv2_realtime_tests \
+              ombrel_vst3_module_tests ombrel_vst3_realtime_tests ombrel_clap_module_tests ombrel_clap_realtime_tests; do
+    path=$(sed -n "s|^\(\([^ ]*/\)\{0,1\}$test\): CXX_EXECUTABLE_LINKER.*|\1|p" <<<"$targets")
+    if [[ -z $path ]]; then
+      problem "the build has no $test"
+    elif quiet "$work/test.log" "$build/$path" --gtest_brief=1; then
+      saw "$test: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/test.log" | head -1), passed"
+    else
+      problem "$test failed on the installed modules"
+    fi
+  done
+fi
 
 # The release's real hosts, through the scripts of tests/hosts/ with the
 # build folder above, where the modules are the installed ones.
