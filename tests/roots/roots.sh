@@ -39,13 +39,14 @@ mirror=${OMBREL_DEBIAN_MIRROR:-$(sed -n 's/^DEF_MIRROR="\(.*\)"$/\1/p' "$(comman
 # What each root holds beyond debootstrap's minimal base: the compiler and
 # libraries the tree builds with (Debian 11 has no fast_float, and builds
 # only the host test tools), and the release's real hosts and the programs
-# tests/package/installed.sh runs.
+# tests/package/installed.sh runs (Debian 13's jack_lsp and jack_transport
+# are in jack-example-tools).
 build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev libfftw3-dev
   nlohmann-json3-dev lv2-dev liblilv-dev scdoc libjack-jackd2-dev
   file man-db bash-completion lilv-utils sordi"
 declare -A host_packages=(
   [bullseye]="ardour qtractor muse"
-  [trixie]="libfast-float-dev ardour qtractor muse audacity jackd2 xvfb xauth"
+  [trixie]="libfast-float-dev ardour qtractor muse jackd2 jack-example-tools xvfb xauth"
 )
 
 # in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
