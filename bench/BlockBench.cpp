@@ -24,7 +24,7 @@ using ombrel::dsp::OutputRule;
 
 namespace {
 
-constexpr int kBlockLengths[] = {1, 4, 16, 32, 64, 128, 256, 1024};
+constexpr int kBlockLengths[] = {1, 4, 16, 32, 48, 64, 128, 256, 1024};
 constexpr int kScanLengths[] = {64, 1024};
 
 enum class Material { Noise, PositiveZeros, NegativeZeros };
@@ -84,7 +84,7 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
     }
     BlockPath forced = ombrel::dsp::fastestPath();
     if (path != kDispatched) {
-        forced = path == "Plain" ? BlockPath::Plain : path == "Sse2" ? BlockPath::Sse2 : BlockPath::Avx2;
+        forced = path == "Plain" ? BlockPath::Plain : path == "Sse2" ? BlockPath::Sse2 : path == "Avx2" ? BlockPath::Avx2 : BlockPath::Avx512;
         if (!ombrel::dsp::isSupported(forced)) {
             state.SkipWithError("not supported on this CPU");
             return;
@@ -194,14 +194,14 @@ private:
 
 void registerAll()
 {
-    for (const char* path : {kNaive, "Plain", "Sse2", "Avx2", kDispatched})
+    for (const char* path : {kNaive, "Plain", "Sse2", "Avx2", "Avx512", kDispatched})
         for (int n : kBlockLengths)
             benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, Material::Noise,
                                          OutputRule::Defined)
                 ->Arg(n);
     // The output rule of the VST 3, CLAP and LV2 editions beside the defined
     // floats of the same paths.
-    for (const char* path : {"Sse2", "Avx2"})
+    for (const char* path : {"Sse2", "Avx2", "Avx512"})
         for (int n : kBlockLengths)
             benchmark::RegisterBenchmark((std::string("SoundSubnormalAsZero/") + path).c_str(), blockOnPath, path,
                                          Material::Noise, OutputRule::SubnormalAsZero)

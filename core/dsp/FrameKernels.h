@@ -166,6 +166,9 @@ std::int64_t runFinite(const StereoFrames& run);
 void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace avx2
+namespace avx512 {  // only on CPUs with AVX-512F; long blocks, the others through avx2
+std::int64_t runFinite(const StereoFrames& run);
+}  // namespace avx512
 #endif
 
 }  // namespace ombrel::dsp

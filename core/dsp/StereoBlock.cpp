@@ -22,6 +22,8 @@ struct FrameLoops {
 FrameLoops frameLoopsOn(BlockPath path)
 {
 #if defined(OMBREL_X86_KERNELS)
+    if (path == BlockPath::Avx512 && isSupported(BlockPath::Avx512))
+        return {avx512::runFinite, avx2::runFrameByFrame, avx2::scanInput};
     if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
         return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput};
     if (path == BlockPath::Sse2)
@@ -34,7 +36,7 @@ FrameLoops frameLoopsOn(BlockPath path)
 
 // Chosen once, when the module loads.
 const FrameLoops kFrameLoops[] = {frameLoopsOn(BlockPath::Plain), frameLoopsOn(BlockPath::Sse2),
-                                  frameLoopsOn(BlockPath::Avx2)};
+                                  frameLoopsOn(BlockPath::Avx2), frameLoopsOn(BlockPath::Avx512)};
 const BlockPath kFastestPath = fastestPath();
 
 // Blocks this short, as hosts send them that call frame by frame, go the
