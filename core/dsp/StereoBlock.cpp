@@ -1,6 +1,8 @@
 #include "dsp/StereoBlock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <bit>
 #include <iterator>
 #include <optional>
@@ -86,17 +88,27 @@ class BlockRoutine {
 public:
     BlockRoutine(StereoCascades& cascades, const FrameLoops& loops) : c_(cascades), loops_(loops) {}
 
-    // True if it has run the block: a short one whose samples all sound,
-    // with nothing else to take care of. Frame by frame it reads and writes
-    // in the plain loop's order, whatever the buffers share.
+    // True if it has run the block: a short one whose samples all sound, or
+    // all are one zero on channels known to rest for it, with nothing else
+    // to take care of. Frame by frame it reads and writes in the plain
+    // loop's order, whatever the buffers share.
     bool runShort(GainSource gain, const float* const* inputs, float* const* outputs, std::int64_t frames,
                   OutputRule output)
     {
         const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
-        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, block.frames))
+        if (c_.mayBeNonFinite_)
             return false;
-        loops_.runFrameByFrame(block);
-        c_.rest_[0] = c_.rest_[1] = {};
+        if (allSounding(block.in1, block.in2, block.frames)) {
+            loops_.runFrameByFrame(block);
+            c_.rest_[0] = c_.rest_[1] = {};
+            return true;
+        }
+        // So that a host that calls frame by frame pays no more for silence
+        // than for sound.
+        const std::optional<float> y1 = knownRest(0, block.in1, frames), y2 = knownRest(1, block.in2, frames);
+        if (!y1 || !y2)
+            return false;
+        writeRestingBlock(block, *y1, *y2);
         return true;
     }
 
@@ -170,6 +182,17 @@ private:
             c_.rest_[0] = {};
         if (!y2)
             c_.rest_[1] = {};
+    }
+
+    // The channel's resting output for these few samples, if they all have
+    // the bits of one zero and the channel is known to rest for it.
+    std::optional<float> knownRest(int channel, const float* in, std::int64_t frames) const
+    {
+        if (!isZero(in[0]) || std::memcmp(in, in + 1, sizeof(float) * static_cast<std::size_t>(frames - 1)) != 0)
+            return std::nullopt;
+        const ChannelRest& rest = c_.rest_[channel];
+        const int sign = std::signbit(in[0]);
+        return rest.proven[sign] ? std::optional<float>(rest.output[sign]) : std::nullopt;
     }
 
     static bool restsAtPositiveZero(const std::optional<float>& y)
