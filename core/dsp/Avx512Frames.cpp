@@ -86,10 +86,13 @@ struct Channel {
 // in each lane, each product rounded before it enters a sum.
 [[OMBREL_AVX512]] inline void step(Channel& ch, __m512d x, __m512i lanes)
 {
+    // a1 q first: the recurrence waits on it, and the multiplier takes the
+    // oldest work first.
+    const __m512d a1q = _mm512_mul_pd(_mm512_set1_pd(AllpassCascade::a1), ch.q);
     const __m512d v = _mm512_permutex2var_pd(ch.y3, lanes, x);
     const __m512d t = _mm512_sub_pd(v, _mm512_mul_pd(_mm512_set1_pd(AllpassCascade::a2), ch.p));
     __m512d u = _mm512_mul_pd(_mm512_set1_pd(AllpassCascade::b2), ch.p);
-    const __m512d w = _mm512_sub_pd(t, _mm512_mul_pd(_mm512_set1_pd(AllpassCascade::a1), ch.q));
+    const __m512d w = _mm512_sub_pd(t, a1q);
     u = _mm512_sub_pd(u, _mm512_mul_pd(_mm512_set1_pd(AllpassCascade::b1), ch.q));
     const __m512d y = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(AllpassCascade::b0), w), u);
     ch.p = ch.q;
