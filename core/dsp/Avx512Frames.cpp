@@ -18,7 +18,7 @@
 // waits. Each step then costs one multiply, one subtract and the forwarding
 // between them on each channel's w, the recurrence, and the two channels
 // overlap. The fill and the drain take kDepth steps, so short blocks stay on
-// the AVX2 loop (kLongBlock, chosen by measurement: bench/).
+// the AVX2 loop (kLongBlock in FrameKernels.h, chosen by measurement).
 //
 // Only the functions of this file use AVX-512, each through its own target
 // attribute and all in namespace avx512, so the module still loads and runs
@@ -37,8 +37,6 @@ namespace ombrel::dsp::avx512 {
 
 namespace {
 
-// Below this length a block runs the AVX2 loops.
-constexpr std::int64_t kLongBlock = 56;
 
 constexpr int kSpacing = 3;                // steps between neighbouring sections
 constexpr int kDepth = kSpacing * 7;       // steps from a sample entering section 0 to its leaving section 7
@@ -295,8 +293,6 @@ struct LongBlock {
 
 [[gnu::noinline, OMBREL_AVX512]] std::int64_t runFinite(const StereoFrames& run)
 {
-    if (run.frames < kLongBlock)
-        return avx2::runFinite(run);
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
     if (finite < kLongBlock) {
         avx2::runFinite(part(run, 0, finite));

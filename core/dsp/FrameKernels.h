@@ -166,7 +166,10 @@ std::int64_t runFinite(const StereoFrames& run);
 void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace avx2
-namespace avx512 {  // only on CPUs with AVX-512F; long blocks, the others through avx2
+namespace avx512 {  // only on CPUs with AVX-512F, and only for long blocks: shorter ones run avx2's
+// From this length on the AVX-512F loop is faster than the AVX2 one
+// (measured: bench/). runFinite takes a block at least this long.
+constexpr std::int64_t kLongBlock = 56;
 std::int64_t runFinite(const StereoFrames& run);
 }  // namespace avx512
 #endif

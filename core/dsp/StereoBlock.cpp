@@ -5,6 +5,7 @@
 #include <cstring>
 #include <bit>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "dsp/FloatingPointMode.h"
@@ -19,13 +20,16 @@ struct FrameLoops {
     std::int64_t (*runFinite)(const StereoFrames&);
     void (*runFrameByFrame)(const StereoFrames&);
     InputScan (*scan)(const float*, const float*, std::int64_t);
+    // A loop for blocks of longFrom frames or more, if there is one.
+    std::int64_t (*runLongFinite)(const StereoFrames&) = nullptr;
+    std::int64_t longFrom = std::numeric_limits<std::int64_t>::max();
 };
 
 FrameLoops frameLoopsOn(BlockPath path)
 {
 #if defined(OMBREL_X86_KERNELS)
     if (path == BlockPath::Avx512 && isSupported(BlockPath::Avx512))
-        return {avx512::runFinite, avx2::runFrameByFrame, avx2::scanInput};
+        return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput, avx512::runFinite, avx512::kLongBlock};
     if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
         return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput};
     if (path == BlockPath::Sse2)
@@ -128,6 +132,12 @@ public:
     }
 
 private:
+    // The frames before the first non-finite one, on the loop for the length.
+    std::int64_t runFiniteFrames(const StereoFrames& run) const
+    {
+        return (run.frames >= loops_.longFrom ? loops_.runLongFinite : loops_.runFinite)(run);
+    }
+
     // The last block may have ended on a non-finite frame.
     void restartIfLeftNonFinite()
     {
@@ -152,7 +162,7 @@ private:
         // Cut after every frame with a NaN or an infinity, so that a cascade
         // that frame leaves non-finite starts again before the next one.
         for (std::int64_t start = 0;;) {
-            start += loops_.runFinite(part(chunk, start, chunk.frames - start));
+            start += runFiniteFrames(part(chunk, start, chunk.frames - start));
             if (start == chunk.frames)
                 return;
             const std::int64_t bad = start + finiteFrames(chunk.in1 + start, chunk.in2 + start, chunk.frames - start);
@@ -176,7 +186,7 @@ private:
         if (restsAtPositiveZero(y1) || restsAtPositiveZero(y2))
             runBesideFresh(run, restsAtPositiveZero(y1), restsAtPositiveZero(y2));
         else
-            loops_.runFinite(run);
+            runFiniteFrames(run);
         // A channel that did not rest has moved.
         if (!y1)
             c_.rest_[0] = {};
@@ -211,7 +221,7 @@ private:
             setCascade(c_.state_, 0, AllpassCascade());
         if (fresh2)
             setCascade(c_.state_, 1, AllpassCascade());
-        loops_.runFinite(run);
+        runFiniteFrames(run);
         if (fresh1)
             setCascade(c_.state_, 0, rested1);
         if (fresh2)
