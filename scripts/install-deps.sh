@@ -23,6 +23,8 @@ case ${1:-} in
         libbenchmark-dev dpf-plugins-vst lsp-plugins-vst
         libclang-rt-14-dev llvm-14 valgrind man-db bash-completion
         wine wine64
+        # setpriv, with which the tool's tests run it as a user who is not root
+        util-linux
       )
     fi
     shift

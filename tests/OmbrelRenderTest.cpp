@@ -187,6 +187,50 @@ TEST_F(Render, OutputKeepsTheInputFormatOrTheOneAskedForAndReportsClipping)
     }
 }
 
+// An input's samples that the output's container cannot hold (MP3 in WAV,
+// u-law in FLAC) give the first it holds of float, pcm24 and pcm16, or the
+// container's own (A-law for WVE), and one line says so, but with --quiet
+// or --format, or for a lossy output, whose name says its samples.
+TEST_F(Render, SamplesTheContainerCannotHoldFallBackAndSaySo)
+{
+    const std::vector<float> tone = testSignal(4410, 9);
+    std::vector<float> quiet(tone.size());
+    std::transform(tone.begin(), tone.end(), quiet.begin(),
+                   [](float x) { return 0.25f * std::clamp(x, -1.0f, 1.0f); });
+    writeSound(folder / "in.mp3", {1, kRate, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, quiet});
+    writeSound(folder / "in.au", {1, kRate, SF_FORMAT_AU | SF_FORMAT_ULAW, quiet});
+    writeSound(folder / "in.wav", {1, kRate, kFloatWav, quiet});
+    ASSERT_EQ(readSound(folder / "in.mp3").format, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const struct {
+        std::vector<std::string> words;
+        int format;
+        std::string says;  // after "ombrel render: OUT is "
+    } cases[] = {
+        {{"in.mp3", "out.wav"}, kFloatWav,
+         "32 bit float: WAV (Microsoft) cannot hold the input's MPEG Layer III"},
+        {{"in.au", "out.flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "Signed 24 bit PCM: FLAC (Free Lossless Audio Codec) cannot hold the input's U-Law"},
+        {{"in.wav", "out.wve"}, SF_FORMAT_WVE | SF_FORMAT_ALAW,
+         "A-Law: WVE (Psion Series 3) cannot hold the input's 32 bit float"},
+        {{"in.mp3", "quiet.wav", "--quiet"}, kFloatWav, ""},
+        {{"in.mp3", "asked.wav", "--format", "pcm16"}, SF_FORMAT_WAV | SF_FORMAT_PCM_16, ""},
+        {{"in.au", "out.ogg"}, SF_FORMAT_OGG | SF_FORMAT_VORBIS, ""},
+        {{"in.au", "out.au"}, SF_FORMAT_AU | SF_FORMAT_ULAW, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        std::vector<std::string> words = {"render", folder / c.words[0], folder / c.words[1]};
+        words.insert(words.end(), c.words.begin() + 2, c.words.end());
+        const ToolRun run = runOmbrel(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.says.empty() ? "" : "ombrel render: " + (folder / c.words[1]).string() +
+                                                     " is " + c.says + "\n");
+        const Sound output = readSound(folder / c.words[1]);
+        EXPECT_EQ(output.format, c.format);
+        EXPECT_EQ(output.frames(), tone.size());
+    }
+}
+
 // Material for the pinned renders, made by its own generator so that it never
 // changes with the C++ library: noise, full-scale and beyond, tiny and
 // subnormal values, then silence of both signs.
@@ -307,9 +351,12 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
         {{"render", in, out, "--param", "Gain=3dB"}, "3dB is above 0 dB"},
         {{"render", in, out, "--param", "Gain=loud dB"}, "'loud dB' is not a number of dB"},
         {{"render", in, out, "--param", "Gain=+oo dB"}, "'+oo dB' is not a number of dB"},
-        {{"render", in, out, "--param", "Gain=-1000dB"}, "Gain = 0 as '-oo', not as -1000dB"},
+        {{"render", in, out, "--param", "Gain=-900dB"},
+         "Gain = 1.4013e-45 as '-897.069', not as -900dB"},
         {{"render", in, folder / "out.flac", "--format", "float"}, "cannot write float"},
         {{"render", in, folder / "out.xyz"}, "cannot write .xyz"},
+        {{"render", in, folder / "out.sd2"},
+         "an SD2 file keeps its header in a second file beside it, and ombrel writes a single file"},
         {{"render", in, folder / "out"}, "without an extension"},
         // Longer than the file's sizes hold: refused before the render starts.
         {{"render", folder / "fast.wav", folder / "out.aiff", "--tail", "2800"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -122,6 +123,13 @@ TEST(CommandLine, EveryUsageErrorIsOneLineAndFails)
         {{"analyze", "--rate", "800000"}, 1, "ombrel analyze: --rate: 800000 is outside 1000 to 768000"},
         {{"render", "in.wav"}, 1, "ombrel render: missing operand (see `ombrel help`)"},
         {{"compare", "a.wav"}, 2, "ombrel compare: missing operand (see `ombrel help`)"},
+        // Values that a 32-bit parameter would silently make 0.
+        {{"info", "--param", "Gain=1e-50"}, 1,
+         "ombrel info: --param: 1e-50 is not 0 but a 32-bit value rounds it to 0; give 0, or "
+         "1e-45 or more"},
+        {{"info", "--param", "Gain=-1000dB"}, 1,
+         "ombrel info: --param: -1000dB is a gain too small for a 32-bit value, which rounds it "
+         "to 0; give -oodB for 0"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runOmbrel(c.words, folder.path());
@@ -194,6 +202,12 @@ TEST(Info, TakesAGainInDecibels)
         {"Gain=-oo dB", "  0  Gain = 0  (-oo dB)\n"},
         {"0=-oodB", "  0  Gain = 0  (-oo dB)\n"},
         {"Gain=-700dB", "  0  Gain = 1.00000002e-35  (-700.000 dB)\n"},
+        // As the module shows 0, and -0 as 0.
+        {"Gain=-oo", "  0  Gain = 0  (-oo dB)\n"},
+        {"Gain=-0", "  0  Gain = 0  (-oo dB)\n"},
+        {"Gain=-0dB", "  0  Gain = 1  (0.000000 dB)\n"},
+        // The least that does not round to 0.
+        {"Gain=1e-45", "  0  Gain = 1.40129846e-45  (-897.069 dB)\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runOmbrel({"info", "--param", c.param});
@@ -358,6 +372,54 @@ TEST(Analyze, DelaysScaleWithTheSampleRate)
     EXPECT_NEAR(at88.nyquistTurns, -8.0, 1e-3);
 }
 
+// Only frequencies up to the Nyquist frequency are measured: the summary
+// names the points it leaves out, the table and the CSV end at Nyquist, and
+// so does the plot's axis, labelled there.
+TEST(Analyze, ReportsNoFrequencyAboveNyquist)
+{
+    const struct {
+        const char* rate;
+        std::string delays;  // the summary's points, after the delay near 0 Hz
+        const char* end;     // the label at the end of the plot's axis
+    } cases[] = {
+        {"1000", "; not at 1 kHz or 5 kHz, above the Nyquist frequency (500 Hz)\n", ">500 Hz<"},
+        {"8000", ", 2.2 (0.28 ms) at 1 kHz; not at 5 kHz, above the Nyquist frequency (4000 Hz)\n",
+         ">4 kHz<"},
+        {"44100", ", 53.6 (1.22 ms) at 1 kHz, 2.7 (0.06 ms) at 5 kHz\n", ">22.05 kHz<"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const ScratchFolder folder;
+        const ToolRun run = runOmbrel({"analyze", "--rate", c.rate, "--csv", folder / "r.csv",
+                                       "--plot", folder / "r.svg"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const double nyquist = std::stod(c.rate) / 2.0;
+        const auto summary = run.out.find("\ngroup delay  1604.2 samples (");
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        const auto zeroEnd = run.out.find(" ms) near 0 Hz", summary);
+        EXPECT_EQ(run.out.substr(zeroEnd + 14, c.delays.size()), c.delays) << run.out;
+        // Every row of the table, and the last one at Nyquist.
+        std::istringstream table(run.out.substr(run.out.find("frequency Hz")));
+        std::string line;
+        std::getline(table, line);
+        double last = 0.0;
+        while (std::getline(table, line)) {
+            last = std::stod(line);
+            EXPECT_LE(last, nyquist) << line;
+        }
+        EXPECT_DOUBLE_EQ(last, nyquist);
+        EXPECT_DOUBLE_EQ(readCsv(folder / "r.csv").back().hz, nyquist);
+        // The axis ends at the plot's right edge, x = 830, with its label there.
+        std::ifstream svgFile(folder / "r.svg");
+        const std::string svg((std::istreambuf_iterator<char>(svgFile)), {});
+        EXPECT_NE(svg.find(std::string("<text x=\"830\" y=\"286\" text-anchor=\"middle\"") +
+                           c.end + "/text>"),
+                  std::string::npos)
+            << svg;
+        EXPECT_NE(svg.find(" 830.00,"), std::string::npos);
+    }
+}
+
 TEST(Analyze, MeasuresAThirdPartyDelayExactly)
 {
     REQUIRE_MODULE(kLspDelay);
@@ -481,6 +543,54 @@ TEST(Demo, WritesIntoTheFolderGivenAndRefusesAFileInTheWay)
     EXPECT_NE(run.err.find("cannot make the folder"), std::string::npos) << run.err;
 }
 
+// A folder the demo cannot write into, or a disk that fills: nothing is
+// printed, the error is one line, and what the demo made is gone. Root
+// writes into any folder, so the tool then runs as a user who is not; a
+// file size limit, with its signal ignored, stands for the full disk.
+TEST(Demo, ChecksItsFolderFirstAndLeavesNothingWhenItFails)
+{
+    if (const std::string missing = unprivilegedUnavailable(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const ScratchFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_directory(folder / "locked");
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0555));
+    const struct {
+        std::string folder;
+        bool fileSizeLimit;
+        std::string says;
+    } cases[] = {
+        {"locked", false, "ombrel demo: cannot write " + (folder / "locked").string() +
+                              "/kick-dry.wav: Permission denied\n"},
+        {"locked/in", false, "ombrel demo: cannot make the folder " +
+                                 (folder / "locked" / "in").string() + ": Permission denied\n"},
+        {"deep/er", true, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (c.fileSizeLimit) {
+            const rlimit limited{64 * 1024, before.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        const ToolRun run = runOmbrel(
+            {"demo", folder / c.folder},
+            ToolLaunch{.ignoredSignals = c.fileSizeLimit ? "XFSZ" : "",
+                       .unprivileged = !c.fileSizeLimit});
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0755));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"locked"});
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "locked"));
+}
+
 class Compare : public ::testing::Test {
 protected:
     void write(const std::string& name, std::vector<float> samples, int channels = 1)
@@ -523,7 +633,9 @@ TEST_F(Compare, CountsSamplesWhoseBitsDiffer)
     EXPECT_NE(shorter.out.find("differing samples: 3\nlengths: 200000 and 199997 frames\n"),
               std::string::npos)
         << shorter.out;
-    EXPECT_EQ(compare("zeros.wav", "stereo.wav").status, 1);
+    const ToolRun layout = compare("zeros.wav", "stereo.wav");
+    EXPECT_EQ(layout.status, 1);
+    EXPECT_EQ(layout.out, "differ: 1 channel at 44100 Hz against 2 channels at 44100 Hz\n");
     const ToolRun missing = compare("a.wav", "missing.wav");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("ombrel compare: cannot read"), std::string::npos);

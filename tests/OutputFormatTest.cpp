@@ -6,7 +6,13 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "tests/ToolHarness.h"
 #include "tools/ombrel/AudioFileWriter.h"
@@ -118,6 +124,161 @@ TEST(AudioFileWriter, RefusesTheFramesItsFormatCannotHold)
     }
     EXPECT_EQ(written, 2000000);
     EXPECT_TRUE(folder.entries().empty());
+}
+
+// The manual's table of containers: each row's name, extensions, longest
+// render and channels, as the manual gives them.
+struct ContainerRow {
+    std::string name;
+    std::vector<std::string> extensions;
+    std::string longest;
+    bool monoOnly;
+};
+
+std::vector<ContainerRow> manualContainerTable()
+{
+    std::ifstream manual(OMBREL_MANUAL);
+    std::vector<ContainerRow> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(manual, line);) {
+        line.erase(0, line.find_first_not_of(' '));
+        if (line == "| Container | Extensions | Longest render | Channels |") {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.starts_with("|---"))
+            continue;
+        if (!line.starts_with("|"))
+            break;
+        std::vector<std::string> cells;
+        std::istringstream cellText(line.substr(1));
+        for (std::string cell; std::getline(cellText, cell, '|');)
+            cells.push_back(cell.substr(1, cell.size() - 2));
+        EXPECT_EQ(cells.size(), 4u) << line;
+        cells.resize(4);
+        ContainerRow row{cells[0], {}, cells[2], cells[3] == "mono"};
+        const std::regex extension("`\\.([a-z0-9]+)`");
+        for (std::sregex_iterator it(cells[1].begin(), cells[1].end(), extension), end; it != end;
+             ++it)
+            row.extensions.push_back((*it)[1]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const std::map<std::string, int> kContainers = {
+    {"WAV", SF_FORMAT_WAV},     {"RF64", SF_FORMAT_RF64},      {"W64", SF_FORMAT_W64},
+    {"CAF", SF_FORMAT_CAF},     {"AIFF", SF_FORMAT_AIFF},      {"AU", SF_FORMAT_AU},
+    {"FLAC", SF_FORMAT_FLAC},   {"Ogg", SF_FORMAT_OGG},        {"MP3", SF_FORMAT_MPEG},
+    {"MAT4", SF_FORMAT_MAT4},   {"MAT5", SF_FORMAT_MAT5},      {"IRCAM", SF_FORMAT_IRCAM},
+    {"AVR", SF_FORMAT_AVR},     {"MPC 2000", SF_FORMAT_MPC2K}, {"PAF", SF_FORMAT_PAF},
+    {"PVF", SF_FORMAT_PVF},     {"VOC", SF_FORMAT_VOC},        {"IFF", SF_FORMAT_SVX},
+    {"WVE", SF_FORMAT_WVE},     {"XI", SF_FORMAT_XI},          {"HTK", SF_FORMAT_HTK},
+    {"SDS", SF_FORMAT_SDS},     {"raw, no header", SF_FORMAT_RAW},
+};
+
+// Every extension in the table writes the container its row names, read
+// back by libsndfile, in mono and, where the row says so, in stereo; the
+// manual page names each extension too.
+TEST(ContainerTable, EveryExtensionWritesTheContainerItsRowNames)
+{
+    const std::vector<ContainerRow> rows = manualContainerTable();
+    ASSERT_EQ(rows.size(), kContainers.size());
+    std::ifstream pageFile(OMBREL_MAN_PAGE_SOURCE);
+    const std::string page((std::istreambuf_iterator<char>(pageFile)), {});
+    const test::ScratchFolder folder;
+    test::writeSound(folder / "mono-in.wav", {1, 44100, kFloat, std::vector<float>(100, 0.25f)});
+    test::writeSound(folder / "stereo-in.wav", {2, 44100, kFloat, std::vector<float>(200, 0.25f)});
+    for (const ContainerRow& row : rows) {
+        ASSERT_TRUE(kContainers.count(row.name)) << row.name;
+        EXPECT_FALSE(row.extensions.empty()) << row.name;
+        for (const std::string& extension : row.extensions) {
+            SCOPED_TRACE(row.name + " ." + extension);
+            EXPECT_NE(page.find("_." + extension + "_"), std::string::npos);
+            for (const char* input : {"mono", "stereo"}) {
+                const std::string out = folder / (std::string(input) + "." + extension);
+                const test::ToolRun run =
+                    test::runOmbrel({"render", folder / (std::string(input) + "-in.wav"), out});
+                if (row.monoOnly && input == std::string("stereo")) {
+                    EXPECT_EQ(run.status, 1);
+                    EXPECT_EQ(run.err, "ombrel render: libsndfile cannot write 2 channels at "
+                                       "44100 Hz to " + out + "\n");
+                    continue;
+                }
+                ASSERT_EQ(run.status, 0) << run.err;
+                if (kContainers.at(row.name) == SF_FORMAT_RAW) {
+                    EXPECT_EQ(std::filesystem::file_size(out), 100u * (input[0] == 'm' ? 1 : 2) * 4u);
+                    continue;
+                }
+                EXPECT_EQ(test::readSound(out).format & SF_FORMAT_TYPEMASK,
+                          kContainers.at(row.name));
+            }
+        }
+    }
+}
+
+// The table's longest render is the tool's limit: "any length", a number of
+// frames, or a size of samples, which the container's choice of samples for
+// a float input turns into frames.
+TEST(ContainerTable, LongestRenderIsTheLimitTheToolHolds)
+{
+    const std::map<int, std::int64_t> sampleBytes = {{SF_FORMAT_FLOAT, 4}, {SF_FORMAT_PCM_24, 3},
+                                                    {SF_FORMAT_PCM_16, 2}, {SF_FORMAT_DPCM_16, 2},
+                                                    {SF_FORMAT_ALAW, 1}};
+    const std::regex frames("([0-9]+) frames"), size("([0-9]+) ([MG])iB of samples");
+    for (const ContainerRow& row : manualContainerTable()) {
+        SCOPED_TRACE(row.name);
+        const std::string path = "o." + row.extensions.front();
+        const auto formatFor = [&](std::int64_t length) {
+            return outputFormat(path, std::nullopt, kFloat, 1, 44100, length);
+        };
+        std::smatch match;
+        if (row.longest.starts_with("any length")) {
+            EXPECT_NO_THROW(formatFor(1ll << 40));
+        } else if (std::regex_match(row.longest, match, frames)) {
+            const std::int64_t most = std::stoll(match[1]);
+            EXPECT_NO_THROW(formatFor(most));
+            EXPECT_THROW(formatFor(most + 1), ToolError);
+        } else if (std::regex_match(row.longest, match, size)) {
+            const std::int64_t bytes = std::stoll(match[1]) << (match[2] == "G" ? 30 : 20);
+            const int subtype = formatFor(1000) & SF_FORMAT_SUBMASK;
+            ASSERT_TRUE(sampleBytes.count(subtype)) << std::hex << subtype;
+            const std::int64_t each = sampleBytes.at(subtype);
+            EXPECT_NO_THROW(formatFor((bytes - 2 * 65536) / each));
+            EXPECT_THROW(formatFor(bytes / each), ToolError);
+        } else {
+            ADD_FAILURE() << "no longest render in '" << row.longest << "'";
+        }
+    }
+}
+
+// An extension libsndfile knows but the table does not list (.sd2) is
+// refused in one line, before any work.
+TEST(ContainerTable, NoOtherExtensionIsWritten)
+{
+    std::set<std::string> listed;
+    for (const ContainerRow& row : manualContainerTable())
+        listed.insert(row.extensions.begin(), row.extensions.end());
+    const test::ScratchFolder folder;
+    test::writeSound(folder / "in.wav", {1, 44100, kFloat, std::vector<float>(100, 0.25f)});
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        if (listed.count(info.extension))
+            continue;
+        SCOPED_TRACE(info.extension);
+        const test::ToolRun run = test::runOmbrel(
+            {"render", folder / "in.wav", folder / ("out." + std::string(info.extension))});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        ++refused;
+    }
+    EXPECT_GE(refused, 1);  // SD2 at least
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.wav"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/ToolHarness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -25,33 +26,91 @@ std::string slurp(const std::filesystem::path& path)
     return text.str();
 }
 
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
 }  // namespace
 
+TestUser unprivilegedUser()
+{
+    if (geteuid() == 0)
+        return {65534, 65534};
+    return {geteuid(), getegid()};
+}
+
+std::string unprivilegedUnavailable()
+{
+    if (geteuid() == 0 && access(kSetpriv, X_OK) != 0)
+        return std::string(kSetpriv) + " (util-linux) is missing, to run as a user who is not root";
+    return {};
+}
+
 ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+{
+    return runOmbrel(arguments, ToolLaunch{.folder = folder});
+}
+
+ToolRun runOmbrel(const std::vector<std::string>& arguments, const ToolLaunch& launch)
 {
     const ScratchFolder streams;
     const std::string outPath = streams / "stdout", errPath = streams / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    int pipeEnds[2] = {-1, -1};
+    if (launch.readerGone) {
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        const std::string& out = launch.standardOutput.empty() ? outPath : launch.standardOutput;
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // A cross-built tool runs under the emulator the tests run under.
+    if (!launch.folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, launch.folder.c_str());
+    // Signals as asked; the test runner's own dispositions are not the tool's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signalNumber : {SIGPIPE, SIGHUP, SIGINT})
+        sigaddset(&defaults, signalNumber);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> words;
+    if (launch.unprivileged && geteuid() == 0) {
+        const TestUser user = unprivilegedUser();
+        words = {kSetpriv, "--reuid=" + std::to_string(user.uid),
+                 "--regid=" + std::to_string(user.gid), "--clear-groups", "--"};
+    }
+    if (!launch.ignoredSignals.empty())
+        words.insert(words.end(),
+                     {"/bin/sh", "-c", "trap '' " + launch.ignoredSignals + "; exec \"$@\"", "sh"});
+    // A cross-built tool runs under the emulator the tests run under.
     std::istringstream launcher(OMBREL_TOOL_LAUNCHER);
     for (std::string word; launcher >> word;)
         words.push_back(word);
-    words.push_back(OMBREL_TOOL_PATH);
+    words.push_back(launch.tool.empty() ? OMBREL_TOOL_PATH : launch.tool);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable)
+        environment.push_back(*variable);
+    std::vector<std::string> added = launch.environment;
+    for (std::string& variable : added)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
     if (spawned != 0)
         throw std::runtime_error("cannot start ombrel");
     int status = 0;

@@ -13,10 +13,33 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the built `ombrel` with these arguments, capturing both streams,
-// in `folder` if one is given.
+// How a run starts, beyond its arguments.
+struct ToolLaunch {
+    std::filesystem::path folder{};          // the working folder, if given
+    std::string tool{};                      // this copy of `ombrel`, else the built one
+    std::string standardOutput{};            // opened as standard output (/dev/full), or captured
+    bool readerGone = false;                 // standard output is a pipe its reader has closed
+    std::string ignoredSignals{};            // ignored at the start, as `trap` names them ("PIPE")
+    std::vector<std::string> environment{};  // NAME=VALUE, added to the tool's environment
+    bool unprivileged = false;               // as `unprivilegedUser()`
+};
+
+// Runs `ombrel` with these arguments, capturing both streams (standard
+// output unless the launch says otherwise), in `folder` if one is given.
 ToolRun runOmbrel(const std::vector<std::string>& arguments,
                   const std::filesystem::path& folder = {});
+ToolRun runOmbrel(const std::vector<std::string>& arguments, const ToolLaunch& launch);
+
+// A user who is not root, to see what root's rights would hide: nobody
+// (65534) when the tests run as root, run as it through setpriv; else the
+// user running the tests.
+struct TestUser {
+    unsigned uid;
+    unsigned gid;
+};
+TestUser unprivilegedUser();
+// Why runs as that user cannot be made here, or empty if they can.
+std::string unprivilegedUnavailable();
 
 // A third-party module from a Debian package; tests skip without it, but
 // not in CI, where scripts/install-deps.sh --tests has installed it.

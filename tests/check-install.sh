@@ -5,8 +5,9 @@
 # it (../lib/vst), its manual page must be in place, and bash-completion
 # must load its completion on the first Tab. Then installs again beside
 # other makers' plug-ins, and the target `uninstall` must remove every file
-# the install made, and the bundle folder, and nothing else. The build's own
-# install_manifest.txt, the record of a real install, is kept as it was.
+# the install made, and the bundle folder, and nothing else, also under
+# DESTDIR. The build's own install_manifest.txt, the record of a real
+# install, is kept as it was.
 set -uo pipefail
 build=$1
 here=$(dirname "$(realpath "$0")")
@@ -54,6 +55,23 @@ bundles=$(find "$root" -name 'ombrel-demo.*')
 for folder in bin lib/vst share/man/man1 share/bash-completion/completions; do
   [[ -d $root/$folder ]] || fail "uninstall removed the folder $folder, which may hold others' files"
 done
+
+# Under DESTDIR, as a package build stages an install, the manifest lists the
+# files without it. The prefix is made up, so that an uninstall that left
+# DESTDIR out would find nothing to remove.
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix "$work/nowhere" >/dev/null ||
+    fail "cmake --install under DESTDIR failed"
+mapfile -t staged <"$manifest"
+said=$(DESTDIR=$stage cmake --build "$build" --target uninstall 2>&1) ||
+    fail "the target uninstall failed under DESTDIR: $said"
+for file in "${staged[@]}"; do
+  [[ ! -e $stage$file && ! -L $stage$file ]] || fail "uninstall under DESTDIR left $stage$file"
+done
+[[ -z $(find "$stage" -name 'ombrel-demo.*') ]] || fail "uninstall under DESTDIR left the LV2 bundle"
+[[ $said == *"Removed ${#staged[@]} of the ${#staged[@]} files in "*" under DESTDIR $stage"* ]] ||
+    fail "uninstall under DESTDIR said: $said"
+
 rm "$manifest"
 said=$(cmake --build "$build" --target uninstall 2>&1) && fail "uninstall without install_manifest.txt succeeded"
 [[ $(tr -s ' \n' '  ' <<<"$said") == *"nothing was installed from this build folder"* ]] || fail "uninstall without install_manifest.txt said: $said"

@@ -1,7 +1,6 @@
 #include "tools/ombrel/AnalyzeCommand.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -11,6 +10,7 @@
 #include "tools/ombrel/FrequencyResponse.h"
 #include "tools/ombrel/ImpulseResponse.h"
 #include "tools/ombrel/ModuleLocation.h"
+#include "tools/ombrel/OutputFormat.h"
 #include "tools/ombrel/ParameterSetting.h"
 #include "tools/ombrel/SvgPlot.h"
 #include "tools/ombrel/ToolError.h"
@@ -26,6 +26,7 @@ constexpr double kLowest = 10.0;
 constexpr int kTablePerOctave = 3;
 constexpr int kFinePerOctave = 24;
 constexpr std::int32_t kBlockSize = 4096;
+constexpr double kSummaryFrequencies[] = {1000.0, 5000.0};
 
 std::string csv(const std::vector<FrequencyResponse::Point>& points, double rate)
 {
@@ -57,13 +58,41 @@ std::string plot(const std::string& title, const std::vector<FrequencyResponse::
     return chart.svg();
 }
 
+// The group delay near 0 Hz and at the summary's points the rate reaches;
+// those above the Nyquist frequency are named as left out.
+std::string delaySummary(const FrequencyResponse& response, double nyquist)
+{
+    const double rate = response.sampleRate();
+    char text[128];
+    const auto zero = response.at(0.0);
+    std::snprintf(text, sizeof text, "group delay  %.1f samples (%.2f ms) near 0 Hz",
+                  zero.groupDelaySamples, 1000.0 * zero.groupDelaySamples / rate);
+    std::string summary = text;
+    std::vector<std::string> above;
+    for (double f : kSummaryFrequencies) {
+        const std::string label = SvgPlot::frequencyLabel(f);
+        if (f > nyquist) {
+            above.push_back(label);
+            continue;
+        }
+        const auto p = response.at(f);
+        std::snprintf(text, sizeof text, ", %.1f (%.2f ms) at %s", p.groupDelaySamples,
+                      1000.0 * p.groupDelaySamples / rate, label.c_str());
+        summary += text;
+    }
+    for (std::size_t i = 0; i < above.size(); ++i)
+        summary += (i == 0 ? "; not at " : i + 1 == above.size() ? " or " : ", ") + above[i];
+    if (!above.empty()) {
+        std::snprintf(text, sizeof text, ", above the Nyquist frequency (%g Hz)", nyquist);
+        summary += text;
+    }
+    return summary;
+}
+
 bool isSvgName(const std::string& path)
 {
     const std::string name = path.substr(path.rfind('/') + 1);
-    return name.size() > 4 &&
-           std::equal(name.end() - 4, name.end(), ".svg", [](unsigned char a, unsigned char b) {
-               return std::tolower(a) == b;
-           });
+    return name.size() > 4 && hasExtension(name, ".svg");
 }
 
 }  // namespace
@@ -94,7 +123,6 @@ int analyzeCommand(const std::vector<std::string>& words)
     const FrequencyResponse response(impulse.samples, rate);
 
     const double nyquist = rate / 2.0;
-    const auto zero = response.at(0.0), at1k = response.at(1000.0), at5k = response.at(5000.0);
     std::vector<FrequencyResponse::Point> fine;
     for (double f : FrequencyResponse::logFrequencies(kLowest, nyquist, kFinePerOctave))
         fine.push_back(response.at(f));
@@ -108,10 +136,7 @@ int analyzeCommand(const std::vector<std::string>& words)
     std::printf("magnitude    %.4f to %.4f dB from %g Hz to %g Hz\n", quietest->magnitudeDb,
                 loudest->magnitudeDb, kLowest, nyquist);
     std::printf("phase        %.3f turns at %g Hz\n", fine.back().phaseTurns, nyquist);
-    std::printf("group delay  %.1f samples (%.2f ms) near 0 Hz, %.1f (%.2f ms) at 1 kHz, "
-                "%.1f (%.2f ms) at 5 kHz\n\n",
-                zero.groupDelaySamples, ms(zero.groupDelaySamples), at1k.groupDelaySamples,
-                ms(at1k.groupDelaySamples), at5k.groupDelaySamples, ms(at5k.groupDelaySamples));
+    std::printf("%s\n\n", delaySummary(response, nyquist).c_str());
     std::printf("%12s %14s %13s %21s %10s\n", "frequency Hz", "magnitude dB", "phase turns",
                 "group delay samples", "ms");
     for (double f : FrequencyResponse::logFrequencies(kLowest, nyquist, kTablePerOctave)) {

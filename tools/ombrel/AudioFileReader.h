@@ -19,6 +19,9 @@ public:
     int sampleRate() const { return info_.samplerate; }
     int format() const { return info_.format; }
     std::int64_t frames() const { return info_.frames; }
+    // What the file's header promises, more than `frames()` when the file
+    // has been cut short.
+    std::int64_t promisedFrames() const { return promisedFrames_; }
 
     // `frames` frames into `interleaved`, fewer only at the end of the file;
     // the number read.
@@ -28,6 +31,7 @@ private:
     std::string path_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
+    std::int64_t promisedFrames_ = 0;
 };
 
 }  // namespace ombrel::tool

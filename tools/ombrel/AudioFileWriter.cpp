@@ -53,8 +53,9 @@ AudioFileWriter::AudioFileWriter(const std::string& path, int format, int channe
     file_.releaseDescriptor();
     if (beyondFullScale(format) == BeyondFullScale::Clipped && !saturates_)
         sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    // An RF64 file that stays within 4 GiB after all is written as a WAV file.
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+    // A .wav file made RF64 for its length that stays within 4 GiB after all
+    // is written as a WAV file; a file named .rf64 stays RF64.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 && !hasExtension(path, ".rf64"))
         sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 

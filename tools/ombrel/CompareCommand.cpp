@@ -8,6 +8,7 @@
 
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AudioFileReader.h"
+#include "tools/ombrel/Counted.h"
 
 namespace ombrel::tool {
 
@@ -29,8 +30,9 @@ int compareCommand(const std::vector<std::string>& words)
     const bool quiet = arguments.has("quiet");
     if (a.channels() != b.channels() || a.sampleRate() != b.sampleRate()) {
         if (!quiet)
-            std::printf("differ: %d channels at %d Hz against %d channels at %d Hz\n", a.channels(),
-                        a.sampleRate(), b.channels(), b.sampleRate());
+            std::printf("differ: %s at %d Hz against %s at %d Hz\n",
+                        counted(a.channels(), "channel").c_str(), a.sampleRate(),
+                        counted(b.channels(), "channel").c_str(), b.sampleRate());
         return 1;
     }
     const auto channels = static_cast<std::size_t>(a.channels());

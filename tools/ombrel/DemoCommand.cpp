@@ -12,6 +12,8 @@
 #include "interfaces/vst2/Opcodes.h"
 #include "tools/ombrel/Arguments.h"
 #include "tools/ombrel/AudioFileWriter.h"
+#include "tools/ombrel/Counted.h"
+#include "tools/ombrel/DemoFolder.h"
 #include "tools/ombrel/DemoMaterial.h"
 #include "tools/ombrel/FrequencyResponse.h"
 #include "tools/ombrel/ImpulseResponse.h"
@@ -32,6 +34,7 @@ constexpr std::int32_t kBlockSize = 512;
 constexpr double kTailSeconds = 0.25;  // the effect rings out within it
 constexpr int kFormat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr double kDelayFrequencies[] = {50.0, 200.0, 1000.0, 5000.0};
+constexpr std::uintmax_t kWaveHeaderRoom = 4096;  // more than a float WAV file's header
 
 constexpr int kChannels = DemoMaterial::kChannels;
 
@@ -77,13 +80,18 @@ int demoCommand(const std::vector<std::string>& words)
                                       .minPositional = 0,
                                       .maxPositional = 1});
     HostCallback::instance().setVerbose(arguments.has("verbose"));
-    const std::filesystem::path folder =
-        arguments.positional().empty() ? "ombrel-demo" : arguments.positional()[0];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder))
-        throw ToolError("cannot make the folder " + folder.string() +
-                        (error ? ": " + error.message() : ": a file is in the way"));
+    const auto tail = static_cast<std::size_t>(kTailSeconds * kRate);
+    const std::vector<DemoMaterial> materials = DemoMaterial::all(kRate);
+    std::vector<std::string> names;
+    std::uintmax_t bytes = 0;
+    for (const DemoMaterial& material : materials)
+        for (const char* kind : {"-dry.wav", "-wet.wav"}) {
+            names.push_back(material.name + kind);
+            bytes += kWaveHeaderRoom + (material.samples.size() + tail * kChannels) * sizeof(float);
+        }
+    // Checked, and made, before any work; a failure leaves it as it was.
+    DemoFolder folder(arguments.positional().empty() ? "ombrel-demo" : arguments.positional()[0],
+                      names, bytes);
 
     const PluginModule module(moduleLocation(arguments.value("plugin")));
     std::string name;
@@ -96,24 +104,30 @@ int demoCommand(const std::vector<std::string>& words)
             delays.push_back(response.at(f));
     }
 
+    // Every file is written before anything is printed.
+    std::map<std::string, std::vector<float>> wets;
+    std::vector<std::pair<LevelStats, LevelStats>> levels;
+    for (const DemoMaterial& material : materials) {
+        std::vector<float> dry = material.samples;
+        dry.resize(dry.size() + tail * kChannels, 0.0f);
+        const std::vector<float>& wet = wets[material.name] = throughModule(module, dry);
+        writeWave(folder.path() / (material.name + "-dry.wav"), dry);
+        writeWave(folder.path() / (material.name + "-wet.wav"), wet);
+        levels.emplace_back(LevelStats::of(dry), LevelStats::of(wet));
+    }
+    folder.keep();
+
     std::printf("%s at %d Hz: dry and wet files in %s/\n\n", name.c_str(), kRate,
-                folder.string().c_str());
+                folder.path().string().c_str());
     std::printf("%-7s %24s %24s %24s\n", "", "peak dBFS", "RMS dBFS", "crest factor dB");
     std::printf("%-7s", "");
     for (int i = 0; i < 3; ++i)
         std::printf(" %7s %7s %8s", "dry", "wet", "change");
     std::printf("\n");
-    const auto tail = static_cast<std::size_t>(kTailSeconds * kRate);
-    const std::vector<DemoMaterial> materials = DemoMaterial::all(kRate);
-    std::map<std::string, std::vector<float>> wets;
     std::vector<std::string> overs;
-    for (const DemoMaterial& material : materials) {
-        std::vector<float> dry = material.samples;
-        dry.resize(dry.size() + tail * kChannels, 0.0f);
-        const std::vector<float>& wet = wets[material.name] = throughModule(module, dry);
-        writeWave(folder / (material.name + "-dry.wav"), dry);
-        writeWave(folder / (material.name + "-wet.wav"), wet);
-        const LevelStats before = LevelStats::of(dry), after = LevelStats::of(wet);
+    for (std::size_t m = 0; m < materials.size(); ++m) {
+        const DemoMaterial& material = materials[m];
+        const auto& [before, after] = levels[m];
         std::printf("%-7s", material.name.c_str());
         for (auto [a, b] :
              {std::pair{before.peakDbfs, after.peakDbfs}, std::pair{before.rmsDbfs, after.rmsDbfs},
@@ -141,9 +155,10 @@ int demoCommand(const std::vector<std::string>& words)
                         "right, bit for bit: each channel goes through on its own\n",
                         name, left, right);
         else
-            std::printf("channels: %zu samples of %s-wet.wav differ from %s-wet.wav on the left "
+            std::printf("channels: %s of %s-wet.wav differ from %s-wet.wav on the left "
                         "and %s-wet.wav on the right: the module mixes its channels\n",
-                        differing, name, left, right);
+                        counted(static_cast<long long>(differing), "sample").c_str(), name, left,
+                        right);
     }
     std::printf("\ndelay through the effect (group delay):\n");
     for (const auto& point : delays)

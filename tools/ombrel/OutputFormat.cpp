@@ -6,6 +6,7 @@
 #include <cctype>
 #include <limits>
 
+#include "tools/ombrel/Counted.h"
 #include "tools/ombrel/ToolError.h"
 
 namespace ombrel::tool {
@@ -19,19 +20,29 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-int containerFor(const std::string& path)
+// Extensions beyond the one libsndfile gives each container: the short
+// .aif, Ogg's and MP3's usual ones, and one that names each of the two MAT
+// versions (both are .mat to libsndfile, which takes that for MAT4) and IRCAM.
+struct Extension {
+    const char* name;
+    int container;
+};
+constexpr Extension kMoreExtensions[] = {
+    {"aif", SF_FORMAT_AIFF}, {"ogg", SF_FORMAT_OGG},   {"opus", SF_FORMAT_OGG},
+    {"mp3", SF_FORMAT_MPEG}, {"mat4", SF_FORMAT_MAT4}, {"mat5", SF_FORMAT_MAT5},
+    {"ircam", SF_FORMAT_IRCAM},
+};
+
+int containerByExtension(const std::string& path)
 {
     const auto slash = path.rfind('/');
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         throw ToolError("cannot tell the file format of " + path + " without an extension");
     const std::string extension = lowerCase(path.substr(dot + 1));
-    if (extension == "aif")
-        return SF_FORMAT_AIFF;
-    if (extension == "ogg" || extension == "opus")
-        return SF_FORMAT_OGG;
-    if (extension == "mp3")
-        return SF_FORMAT_MPEG;
+    for (const Extension& more : kMoreExtensions)
+        if (extension == more.name)
+            return more.container;
     int count = 0;
     sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
     for (int i = 0; i < count; ++i) {
@@ -44,13 +55,51 @@ int containerFor(const std::string& path)
     throw ToolError("libsndfile cannot write ." + extension + " files (" + path + ")");
 }
 
+int containerFor(const std::string& path)
+{
+    const int container = containerByExtension(path);
+    // libsndfile writes an SD2 file's header into a second file beside it,
+    // its resource fork, and only for a file it opens by name.
+    if (container == SF_FORMAT_SD2)
+        throw ToolError("cannot write " + path +
+                        ": an SD2 file keeps its header in a second file beside it, and ombrel writes a single file");
+    return container;
+}
+
+// sf_format_check passes some pairs that sf_open then refuses (MPEG Layer
+// III in WAV), so a format counts as writable only once libsndfile has
+// opened a writer of it, here into a sink that keeps nothing.
 bool writable(int format, int channels, int sampleRate)
 {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    return sf_format_check(&info) == SF_TRUE;
+    if (sf_format_check(&info) != SF_TRUE)
+        return false;
+    struct Sink {
+        sf_count_t position = 0, length = 0;
+    } sink;
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* user) { return static_cast<Sink*>(user)->length; };
+    io.seek = [](sf_count_t offset, int whence, void* user) {
+        Sink& s = *static_cast<Sink*>(user);
+        s.position = offset + (whence == SEEK_CUR ? s.position : whence == SEEK_END ? s.length : 0);
+        return s.position;
+    };
+    io.read = [](void*, sf_count_t, void*) { return sf_count_t{0}; };
+    io.write = [](const void*, sf_count_t count, void* user) {
+        Sink& s = *static_cast<Sink*>(user);
+        s.position += count;
+        s.length = std::max(s.length, s.position);
+        return count;
+    };
+    io.tell = [](void* user) { return static_cast<Sink*>(user)->position; };
+    SNDFILE* probe = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (!probe)
+        return false;
+    sf_close(probe);
+    return true;
 }
 
 int subtypeOf(SampleFormat format)
@@ -153,6 +202,23 @@ std::string containerName(int format)
     return info.name;
 }
 
+std::string subtypeName(int format)
+{
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_SUBMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
+        return "samples of code " + std::to_string(info.format);
+    return info.name;
+}
+
+// The input's sample format, as the output would keep it: 32-bit float for
+// 64-bit, whose extra bits the module's 32-bit output has not.
+int keptSubtype(int inputFormat)
+{
+    const int subtype = inputFormat & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_DOUBLE ? SF_FORMAT_FLOAT : subtype;
+}
+
 const char* nameOf(SampleFormat format)
 {
     switch (format) {
@@ -175,21 +241,35 @@ int chosenFormat(const std::string& path, std::optional<SampleFormat> requested,
                             " samples to " + path);
         return format;
     }
-    int inputSubtype = inputFormat & SF_FORMAT_SUBMASK;
-    if (inputSubtype == SF_FORMAT_DOUBLE)
-        inputSubtype = SF_FORMAT_FLOAT;
-    if (lowerCase(path).ends_with(".opus"))
+    int inputSubtype = keptSubtype(inputFormat);
+    if (hasExtension(path, ".opus"))
         inputSubtype = SF_FORMAT_OPUS;
     for (int subtype :
          {inputSubtype, int{SF_FORMAT_FLOAT}, int{SF_FORMAT_PCM_24}, int{SF_FORMAT_PCM_16},
           int{SF_FORMAT_VORBIS}, int{SF_FORMAT_MPEG_LAYER_III}})
         if (subtype && writable(container | subtype, channels, sampleRate))
             return container | subtype;
-    throw ToolError("libsndfile cannot write " + std::to_string(channels) + " channels at " +
+    // Else the first libsndfile lists that the container holds: A-law for
+    // WVE, DPCM for XI.
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof info);
+        if (writable(container | info.format, channels, sampleRate))
+            return container | info.format;
+    }
+    throw ToolError("libsndfile cannot write " + counted(channels, "channel") + " at " +
                     std::to_string(sampleRate) + " Hz to " + path);
 }
 
 }  // namespace
+
+bool hasExtension(const std::string& path, const std::string& extension)
+{
+    return lowerCase(path).ends_with(extension);
+}
 
 SampleFormat parseSampleFormat(const std::string& text)
 {
@@ -214,6 +294,16 @@ int outputFormat(const std::string& path, std::optional<SampleFormat> requested,
     if (frames)
         checkLength(path, format, channels, *frames);
     return format;
+}
+
+std::string sampleFormatChange(const std::string& path, int inputFormat, int format)
+{
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    if (subtype == keptSubtype(inputFormat) ||
+        beyondFullScale(format) == BeyondFullScale::ClippedWhenDecoded)
+        return "";
+    return path + " is " + subtypeName(format) + ": " + containerName(format) +
+           " cannot hold the input's " + subtypeName(inputFormat);
 }
 
 std::int64_t maximumFrames(int format, int channels)

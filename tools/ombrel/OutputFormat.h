@@ -11,6 +11,9 @@ enum class SampleFormat { Float, Pcm16, Pcm24 };
 // `float`, `pcm16` or `pcm24`; anything else is an error.
 SampleFormat parseSampleFormat(const std::string& text);
 
+// Whether `path` ends in `extension` (".svg", in lower case), in any case.
+bool hasExtension(const std::string& path, const std::string& extension);
+
 // The libsndfile format for writing `frames` frames (a length not known
 // ahead is nullopt) to `path`: the container from the file name's
 // extension; the sample format requested, or else the input's where the
@@ -20,6 +23,11 @@ SampleFormat parseSampleFormat(const std::string& text);
 // if the file cannot hold that many frames.
 int outputFormat(const std::string& path, std::optional<SampleFormat> requested, int inputFormat,
                  int channels, int sampleRate, std::optional<std::int64_t> frames);
+
+// Why `format`, chosen for `path` without --format, has other samples than
+// the input's: the container cannot hold those. Empty where the samples are
+// the input's, and for a lossy container, whose name says what it holds.
+std::string sampleFormatChange(const std::string& path, int inputFormat, int format);
 
 // The most frames of `channels` channels that a file of `format` holds
 // before a size in its header wraps or its readers lose the end.

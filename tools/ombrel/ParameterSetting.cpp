@@ -91,21 +91,33 @@ ParameterSetting ParameterSetting::parse(const std::string& text)
     if (equals == std::string::npos || equals == 0)
         throw ToolError("--param: '" + text + "' is not NAME=VALUE");
     const std::string name = text.substr(0, equals), valueText = text.substr(equals + 1);
-    if (valueText.size() >= 2 && equalIgnoringCase(valueText.substr(valueText.size() - 2), "dB")) {
-        const auto decibels = decibelsOf(valueText);
+    // "-oo", as the module shows a gain of 0, is taken as "-oo dB".
+    if (valueText == "-oo" ||
+        (valueText.size() >= 2 && equalIgnoringCase(valueText.substr(valueText.size() - 2), "dB"))) {
+        const auto decibels = valueText == "-oo" ? kMinusInfinity : decibelsOf(valueText);
         if (!decibels)
             throw ToolError("--param: '" + valueText + "' is not a number of dB");
         if (*decibels > 0.0)
             throw ToolError("--param: " + valueText +
                             " is above 0 dB, the most that a gain from 0 to 1 gives");
-        return {name, static_cast<float>(std::pow(10.0, *decibels / 20.0)), decibels, valueText};
+        const auto value = static_cast<float>(std::pow(10.0, *decibels / 20.0));
+        if (value == 0.0f && std::isfinite(*decibels))
+            throw ToolError("--param: " + valueText +
+                            " is a gain too small for a 32-bit value, which rounds it to 0; "
+                            "give -oodB for 0");
+        return {name, value, decibels, valueText};
     }
-    const auto value = parseNumber(valueText);
-    if (!value)
+    const auto number = parseNumber(valueText);
+    if (!number)
         throw ToolError("--param: '" + valueText + "' is not a number");
-    if (*value < 0.0 || *value > 1.0)
+    if (*number < 0.0 || *number > 1.0)
         throw ToolError("--param: " + valueText + " is outside the parameter range 0 to 1");
-    return {name, static_cast<float>(*value), std::nullopt, valueText};
+    // -0 is 0: the module gets +0.
+    const float value = static_cast<float>(*number) + 0.0f;
+    if (value == 0.0f && *number != 0.0)
+        throw ToolError("--param: " + valueText +
+                        " is not 0 but a 32-bit value rounds it to 0; give 0, or 1e-45 or more");
+    return {name, value, std::nullopt, valueText};
 }
 
 void applyParameters(PluginInstance& plugin, const std::vector<ParameterSetting>& settings)

@@ -10,6 +10,7 @@
 #include "tools/ombrel/AtomicFile.h"
 #include "tools/ombrel/AudioFileReader.h"
 #include "tools/ombrel/AudioFileWriter.h"
+#include "tools/ombrel/Counted.h"
 #include "tools/ombrel/ModuleLocation.h"
 #include "tools/ombrel/OutputFormat.h"
 #include "tools/ombrel/ParameterSetting.h"
@@ -37,8 +38,8 @@ std::string clippingWarning(const std::string& path, int format, const AudioFile
     if (peakDb > 0.0 && std::isfinite(peakDb))
         std::snprintf(gain, sizeof gain, ", or a gain %.2f dB lower,", peakDb);
     const bool lossy = beyondFullScale(format) == BeyondFullScale::ClippedWhenDecoded;
-    return "ombrel render: warning: " + std::to_string(writer.clippedSamples()) +
-           " samples beyond full scale" + peak +
+    return "ombrel render: warning: " + counted(writer.clippedSamples(), "sample") +
+           " beyond full scale" + peak +
            (lossy ? " will clip when " + path +
                         " is decoded; a float file (.wav with --format float)"
                   : " clipped in " + path + "; --format float") +
@@ -80,6 +81,7 @@ int renderCommand(const std::vector<std::string>& words)
     if (reader.frames() < SF_COUNT_MAX - tailFrames)
         length = reader.frames() + tailFrames;
     const int format = outputFormat(outPath, requested, reader.format(), channels, rate, length);
+    const std::string change = requested ? "" : sampleFormatChange(outPath, reader.format(), format);
 
     const PluginModule module(moduleLocation(arguments.value("plugin")));
     PluginInstance plugin(module, static_cast<float>(rate), blockSize);
@@ -113,13 +115,20 @@ int renderCommand(const std::vector<std::string>& words)
     writer.commit();
     progress.finish();
 
+    if (!quiet && !change.empty())
+        std::fprintf(stderr, "ombrel render: %s\n", change.c_str());
     if (!quiet) {
         std::printf(
-            "%s: %lld frames (%lld of input, %lld of tail), %d channel%s at %d Hz, block %d\n",
+            "%s: %lld frames (%lld of input, %lld of tail), %s at %d Hz, block %d\n",
             outPath.c_str(), static_cast<long long>(done), static_cast<long long>(inputFrames),
-            static_cast<long long>(tailFrames), channels, channels == 1 ? "" : "s", rate,
+            static_cast<long long>(tailFrames), counted(channels, "channel").c_str(), rate,
             blockSize);
     }
+    // Told even when quiet, as the clipping is: the render lacks the rest.
+    if (inputFrames < reader.promisedFrames())
+        std::fprintf(stderr, "ombrel render: warning: read %lld of the %lld frames %s promises\n",
+                     static_cast<long long>(inputFrames),
+                     static_cast<long long>(reader.promisedFrames()), inPath.c_str());
     // Told even when quiet, as SoX does: the file lost these samples.
     if (writer.clippedSamples() > 0)
         std::fprintf(stderr, "%s\n", clippingWarning(outPath, format, writer).c_str());

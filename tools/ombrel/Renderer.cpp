@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/ombrel/Counted.h"
 #include "tools/ombrel/Interleaving.h"
 #include "tools/ombrel/ToolError.h"
 
@@ -11,11 +12,11 @@ Renderer::Renderer(PluginInstance& plugin, int channels, std::int32_t blockSize)
     : plugin_(plugin), channels_(static_cast<std::size_t>(channels)), blockSize_(blockSize)
 {
     if (channels > plugin.inputs())
-        throw ToolError("the input has " + std::to_string(channels) +
-                        " channels but the module takes " + std::to_string(plugin.inputs()));
+        throw ToolError("the input has " + counted(channels, "channel") +
+                        " but the module takes " + std::to_string(plugin.inputs()));
     if (channels > plugin.outputs())
-        throw ToolError("the input has " + std::to_string(channels) +
-                        " channels but the module gives " + std::to_string(plugin.outputs()));
+        throw ToolError("the input has " + counted(channels, "channel") +
+                        " but the module gives " + std::to_string(plugin.outputs()));
     const auto size = static_cast<std::size_t>(blockSize);
     inputs_.assign(static_cast<std::size_t>(plugin.inputs()), std::vector<float>(size));
     outputs_.assign(static_cast<std::size_t>(plugin.outputs()), std::vector<float>(size));

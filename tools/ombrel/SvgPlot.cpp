@@ -34,10 +34,8 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-std::string frequencyLabel(double hz)
-{
-    return hz >= 1000.0 ? format("%g kHz", hz / 1000.0) : format("%g Hz", hz);
-}
+// The room a frequency label needs beside another.
+constexpr double kLabelWidth = 60;
 
 // About five round steps (1, 2 or 5 times a power of ten) across [low, high].
 double tickStep(double low, double high)
@@ -51,6 +49,11 @@ double tickStep(double low, double high)
 }
 
 }  // namespace
+
+std::string SvgPlot::frequencyLabel(double hz)
+{
+    return hz >= 1000.0 ? format("%g kHz", hz / 1000.0) : format("%g Hz", hz);
+}
 
 SvgPlot::SvgPlot(std::string title, std::vector<double> frequencies)
     : title_(std::move(title)), frequencies_(std::move(frequencies))
@@ -117,11 +120,13 @@ std::string SvgPlot::svg() const
                 out << "<line x1=\"" << x(hz) << "\" y1=\"" << top << "\" x2=\"" << x(hz)
                     << "\" y2=\"" << bottom << "\" stroke=\"" << (multiple == 1 ? "#bbb" : "#eee")
                     << "\"/>\n";
-                if (multiple == 1)
+                if (multiple == 1 && x(frequencies_.back()) - x(hz) >= kLabelWidth)
                     out << "<text x=\"" << x(hz) << "\" y=\"" << bottom + 16
                         << "\" text-anchor=\"middle\">" << frequencyLabel(hz) << "</text>\n";
             }
         }
+        out << "<text x=\"" << x(frequencies_.back()) << "\" y=\"" << bottom + 16
+            << "\" text-anchor=\"middle\">" << frequencyLabel(frequencies_.back()) << "</text>\n";
         out << "<text transform=\"translate(22 " << (top + bottom) / 2
             << ") rotate(-90)\" text-anchor=\"middle\">" << escaped(panel.label) << "</text>\n"
             << "<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1.8\" points=\"";

@@ -17,7 +17,12 @@ public:
 
     SvgPlot(std::string title, std::vector<double> frequencies);
     void addPanel(Panel panel);
+    // The frequency axis runs from the first frequency to the last, and
+    // each end is labelled.
     std::string svg() const;
+
+    // "500 Hz", "22.05 kHz".
+    static std::string frequencyLabel(double hz);
 
 private:
     std::string title_;

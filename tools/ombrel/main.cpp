@@ -1,6 +1,7 @@
 // `ombrel`: a command-line host for VST 2 modules.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,7 +15,6 @@
 #include "tools/ombrel/DemoCommand.h"
 #include "tools/ombrel/InfoCommand.h"
 #include "tools/ombrel/RenderCommand.h"
-#include "tools/ombrel/ToolError.h"
 #include "tools/ombrel/VersionCommand.h"
 
 namespace {
@@ -51,6 +51,25 @@ int errorStatus(const std::string& command)
     return command == "compare" ? 2 : 1;
 }
 
+// Every command prints through stdout, so its buffer is flushed and checked
+// here, once for all: a write that failed (a full disk, /dev/full) fails the
+// command, in one line, unless it failed already and has said why. A reader
+// that has gone away (EPIPE, as after `ombrel info | head -1`) had what it
+// wanted: no message, and the command's own status.
+int checkedStandardOutput(const std::string& command, int status, bool failed)
+{
+    const bool earlier = std::ferror(stdout) != 0;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !earlier)
+        return status;
+    const int error = errno ? errno : EIO;
+    if (failed || error == EPIPE)
+        return status;
+    std::fprintf(stderr, "ombrel %s: cannot write to standard output: %s\n", command.c_str(),
+                 std::strerror(error));
+    return errorStatus(command);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,7 +91,7 @@ int main(int argc, char** argv)
     const bool helpAsked = std::find(words.begin(), optionsEnd, "--help") != optionsEnd;
     if (command == "help" || command == "--help" || command == "-h" || helpAsked) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return checkedStandardOutput("help", 0, false);
     }
     const auto found = commands.find(command);
     if (found == commands.end()) {
@@ -81,12 +100,13 @@ int main(int argc, char** argv)
                      option ? "option" : "command", command.c_str());
         return 1;
     }
+    int status = errorStatus(command);
+    bool failed = true;
     try {
-        return found->second(words);
-    } catch (const ToolError& error) {
-        std::fprintf(stderr, "ombrel %s: %s\n", command.c_str(), error.what());
+        status = found->second(words);
+        failed = false;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ombrel %s: %s\n", command.c_str(), error.what());
     }
-    return errorStatus(command);
+    return checkedStandardOutput(command, status, failed);
 }
