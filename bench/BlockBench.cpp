@@ -20,6 +20,7 @@
 #include "dsp/StereoBlock.h"
 
 using ombrel::dsp::BlockPath;
+using ombrel::dsp::OutputRule;
 
 namespace {
 
@@ -33,9 +34,9 @@ struct Channels {
     ombrel::dsp::StereoCascades cascades;
 
     void process(BlockPath path, const std::atomic<float>& gain, const float* const* in, float* const* out,
-                 int frames)
+                 int frames, OutputRule rule = OutputRule::Defined)
     {
-        ombrel::dsp::processBlock(path, cascades, ombrel::dsp::GainSource::live(gain), in, out, frames);
+        ombrel::dsp::processBlock(path, cascades, ombrel::dsp::GainSource::live(gain), in, out, frames, rule);
     }
 };
 
@@ -71,7 +72,8 @@ struct Stereo {
 constexpr const char* kNaive = "Naive";
 constexpr const char* kDispatched = "Dispatched";  // the path processBlock takes by itself
 
-void blockOnPath(benchmark::State& state, const std::string& path, Material material)
+void blockOnPath(benchmark::State& state, const std::string& path, Material material,
+                 OutputRule rule)
 {
     Stereo s(material);
     if (path == kNaive) {
@@ -89,7 +91,7 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
         }
     }
     runBlocks(state, s.stream,
-              [&](float** in, float** out, int n) { s.channels.process(forced, s.gain, in, out, n); });
+              [&](float** in, float** out, int n) { s.channels.process(forced, s.gain, in, out, n, rule); });
     state.SetLabel(ombrel::dsp::nameOf(forced));
 }
 
@@ -145,6 +147,12 @@ public:
                         ratio(nsPerFrame("SilencePositive/Dispatched", n), module, "%.3f").c_str(),
                         ratio(nsPerFrame("SilenceNegative/Dispatched", n), module, "%.3f").c_str());
         }
+        std::printf("\nSubnormal outputs written as zeros (the VST 3, CLAP and LV2 rule), time against the\n"
+                    "defined floats on the same path:\n\n| frames | Sse2 | Avx2 |\n|---:|---:|---:|\n");
+        for (int n : kBlockLengths)
+            std::printf("| %d | %s | %s |\n", n,
+                        ratio(nsPerFrame("SoundSubnormalAsZero/Sse2", n), nsPerFrame("Sound/Sse2", n), "%.3f").c_str(),
+                        ratio(nsPerFrame("SoundSubnormalAsZero/Avx2", n), nsPerFrame("Sound/Avx2", n), "%.3f").c_str());
         std::printf("\nLinear fit of the time per block over these lengths, ns per block + ns per frame:\n");
         for (const char* path : {"Dispatched", "Sse2", "Avx2", "Naive"})
             printFit(path);
@@ -188,14 +196,24 @@ void registerAll()
 {
     for (const char* path : {kNaive, "Plain", "Sse2", "Avx2", kDispatched})
         for (int n : kBlockLengths)
-            benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, Material::Noise)
+            benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, Material::Noise,
+                                         OutputRule::Defined)
+                ->Arg(n);
+    // The output rule of the VST 3, CLAP and LV2 editions beside the defined
+    // floats of the same paths.
+    for (const char* path : {"Sse2", "Avx2"})
+        for (int n : kBlockLengths)
+            benchmark::RegisterBenchmark((std::string("SoundSubnormalAsZero/") + path).c_str(), blockOnPath, path,
+                                         Material::Noise, OutputRule::SubnormalAsZero)
                 ->Arg(n);
     for (int n : kScanLengths)
         benchmark::RegisterBenchmark("Scan", scanOfSound)->Arg(n);
     for (int n : kBlockLengths) {
-        benchmark::RegisterBenchmark("SilencePositive/Dispatched", blockOnPath, kDispatched, Material::PositiveZeros)
+        benchmark::RegisterBenchmark("SilencePositive/Dispatched", blockOnPath, kDispatched, Material::PositiveZeros,
+                                     OutputRule::Defined)
             ->Arg(n);
-        benchmark::RegisterBenchmark("SilenceNegative/Dispatched", blockOnPath, kDispatched, Material::NegativeZeros)
+        benchmark::RegisterBenchmark("SilenceNegative/Dispatched", blockOnPath, kDispatched, Material::NegativeZeros,
+                                     OutputRule::Defined)
             ->Arg(n);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the module tests of the other editions hold their output to: the
-// VST 2 module (OMBREL_MODULE_PATH), driven through hosts/vst2, bit for bit.
+// VST 2 module (OMBREL_MODULE_PATH), driven through hosts/vst2, bit for bit
+// but for its subnormal samples (expectEditionBits).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -23,6 +24,10 @@ inline Stereo stereoSignal(std::size_t frames, unsigned seed)
 {
     return {testSignal(frames, seed), testSignal(frames, seed + 1)};
 }
+
+// testDecay on both channels: its tail is subnormal in the VST 2 reference,
+// kTestDecaySubnormals samples of it, which the editions write as zeros.
+inline Stereo decayingStereo() { return {testDecay(1), testDecay(2)}; }
 
 // One block of the VST 2 reference: the gain set, then `frames` processed.
 struct GainRun {
@@ -65,15 +70,29 @@ inline Stereo vst2Render(const Stereo& in, const std::vector<GainRun>& runs)
     return out;
 }
 
-// Stops at the first sample whose bits differ, naming its channel and frame.
-inline void expectSameBits(const Stereo& actual, const Stereo& expected)
+// The editions' output rule: the same bits as the VST 2 reference, except a
+// subnormal output, which is written as a zero of its sign. Against another
+// of the edition's own renders, which has no subnormal sample, it is the
+// same bits. Stops at the first sample that breaks it, naming its channel
+// and frame.
+inline void expectEditionBits(const Stereo& actual, const Stereo& reference)
 {
-    ASSERT_EQ(actual.left.size(), expected.left.size());
-    ASSERT_EQ(actual.right.size(), expected.right.size());
-    for (std::size_t i = 0; i < expected.left.size(); ++i) {
-        ASSERT_EQ(bitsOf(actual.left[i]), bitsOf(expected.left[i])) << "channel 1, frame " << i;
-        ASSERT_EQ(bitsOf(actual.right[i]), bitsOf(expected.right[i])) << "channel 2, frame " << i;
+    ASSERT_EQ(actual.left.size(), reference.left.size());
+    ASSERT_EQ(actual.right.size(), reference.right.size());
+    for (std::size_t i = 0; i < reference.left.size(); ++i) {
+        ASSERT_EQ(bitsOf(actual.left[i]), bitsOf(subnormalAsZero(reference.left[i]))) << "channel 1, frame " << i;
+        ASSERT_EQ(bitsOf(actual.right[i]), bitsOf(subnormalAsZero(reference.right[i]))) << "channel 2, frame " << i;
     }
+}
+
+// How many samples of both channels are subnormal.
+inline std::size_t subnormalSamples(const Stereo& s)
+{
+    std::size_t count = 0;
+    for (const std::vector<float>* channel : {&s.left, &s.right})
+        for (float x : *channel)
+            count += isSubnormal(x);
+    return count;
 }
 
 }  // namespace ombrel::test

@@ -105,6 +105,9 @@ TEST_F(Render, TailRingsOutThroughSilence)
     impulse.resize(100 + kRate / 2, 0.0f);
     const Sound output = readSound(folder / "out.wav");
     expectSameBits(output.samples, direct(impulse, impulse, 1.0f).first);
+    // The tail decays through the subnormal range, and the tool, like the
+    // VST 2 edition, writes those floats as defined.
+    EXPECT_GT(std::count_if(output.samples.begin(), output.samples.end(), isSubnormal), 100);
 }
 
 // Every output but floating point loses what is beyond full scale: the tool

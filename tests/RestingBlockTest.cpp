@@ -74,7 +74,9 @@ TEST(RestingBlock, ASilentBlockAtRestGivesThePlainOutputTimesEveryGain)
             const std::atomic<float> gain{gainValue};
             {
                 const DefaultFloatingPointMode ieeeMode;
-                writeRestingBlock({state, ombrel::dsp::GainSource::live(gain), nullptr, nullptr, out1.data(), out2.data(), frames}, *y1, *y2);
+                writeRestingBlock({state, ombrel::dsp::GainSource::live(gain), nullptr, out1.data(), nullptr, out2.data(), frames,
+                                   ombrel::dsp::OutputRule::Defined},
+                                  *y1, *y2);
             }
             for (int i = 0; i < frames; ++i) {
                 ASSERT_EQ(bitsOf(out1[i]), bitsOf(plain1.processSample(0.0f) * gainValue)) << gainValue << " " << i;

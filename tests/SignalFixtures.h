@@ -28,6 +28,28 @@ inline std::vector<float> testSignal(std::size_t frames, unsigned seed)
 inline std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
 inline float floatOf(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
+// A burst of noise, then silence in which the output decays through the
+// float subnormal range (below 2^-126) to zero: 64 frames of sound, 12000 in
+// all. As the right channel beside testDecay(1), testDecay(2).
+inline std::vector<float> testDecay(unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> signal(12000, 0.0f);
+    for (std::size_t i = 0; i < 64; ++i)
+        signal[i] = noise(random);
+    return signal;
+}
+// The subnormal output samples of the definition for testDecay(1) and
+// testDecay(2) side by side, at gain 1, one block or many: from about frame
+// 10100 on, channel 1 has 1520 and channel 2 1518.
+inline constexpr std::size_t kTestDecaySubnormals = 3038;
+
+inline bool isSubnormal(float x) { return (bitsOf(x) & 0x7F800000) == 0 && (bitsOf(x) & 0x7FFFFFFF) != 0; }
+// The editions' output for a defined sample x: x, unless x is subnormal,
+// which is written as a zero of its sign.
+inline float subnormalAsZero(float x) { return isSubnormal(x) ? floatOf(bitsOf(x) & 0x80000000) : x; }
+
 // The non-finite samples a host may pass: the quiet NaNs processors make (the
 // default NaN of aarch64, then of x86), a signalling NaN with a payload, and
 // both infinities.

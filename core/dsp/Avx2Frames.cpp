@@ -159,14 +159,14 @@ template <bool two>
 }
 
 // Frame i's output from section 7: lanes 1 and 3 of y.
-template <typename Gain>
+template <typename Output, typename Gain>
 [[OMBREL_AVX2]] inline void writeOutput(const StereoFrames& run, const Gain& gain, std::int64_t i, __m256d y)
 {
     const __m128 narrowed = _mm256_cvtpd_ps(y);
     const float y1 = _mm_cvtss_f32(_mm_movehdup_ps(narrowed));
     const float y2 = _mm_cvtss_f32(_mm_permute_ps(narrowed, 3));
-    run.out1[i] = y1 * gain.at(i);
-    run.out2[i] = y2 * gain.at(i);
+    run.out1[i] = Output::written(y1 * gain.at(i));
+    run.out2[i] = Output::written(y2 * gain.at(i));
 }
 
 template <int r>
@@ -334,7 +334,7 @@ private:
 
 // The steady state, two steps at a time, from step j to the last before
 // `frames`; returns the next step.
-template <typename Gain>
+template <typename Output, typename Gain>
 [[OMBREL_AVX2]] std::int64_t runSteady(Wavefront& f, const StereoFrames& run, const Gain& gain, std::int64_t j)
 {
     __m256d y0 = f.y[0], y1 = f.y[1], y2 = f.y[2], y3 = f.y[3], h = f.y3;
@@ -356,11 +356,11 @@ template <typename Gain>
         // step's chains run, and slow the steps.
         const __m128 y = _mm256_cvtpd_ps(_mm256_shuffle_pd(_mm256_load_pd(waiting), h, 0b1111));
         _mm256_store_pd(waiting, y3);
-        const __m128 products = _mm_mul_ps(y, gains.next(j - kDepth - 1));
+        const __m128 products = Output::written(_mm_mul_ps(y, gains.next(j - kDepth - 1)));
         storePair<0>(run.out1 + j - kDepth - 1, products);
         storePair<1>(run.out2 + j - kDepth - 1, products);
     }
-    writeOutput(run, gain, j - kDepth - 1, _mm256_load_pd(waiting));
+    writeOutput<Output>(run, gain, j - kDepth - 1, _mm256_load_pd(waiting));
     f.y[0] = y0, f.y[1] = y1, f.y[2] = y2, f.y[3] = y3, f.y3 = h;
     f.p[0] = p0, f.p[1] = p1, f.p[2] = p2, f.p[3] = p3;
     f.q[0] = q0, f.q[1] = q1, f.q[2] = q2, f.q[3] = q3;
@@ -372,16 +372,16 @@ template <typename Gain>
 // Step frames - 1 + m, fed nothing: section sectionStartingAt(m) takes its
 // last sample. Register r has finished both its sections after step
 // frames - 1 + delayOf(r + 4).
-template <int m, typename Gain>
+template <int m, typename Output, typename Gain>
 [[OMBREL_AVX2]] inline void drainStep(Wavefront& f, const StereoFrames& run, const Gain& gain)
 {
     step<(m > delayOf(4) ? m - delayOf(4) : 0)>(f, _mm256_setzero_pd());
     keep<sectionStartingAt(m)>(f, run.state);
-    writeOutput(run, gain, run.frames - 1 + m - kDepth, f.y[3]);
+    writeOutput<Output>(run, gain, run.frames - 1 + m - kDepth, f.y[3]);
 }
 
 // Runs a block of finite frames, at least kFrameByFrame of them.
-template <typename Gain>
+template <typename Output, typename Gain>
 [[OMBREL_AVX2]] void runWavefront(const StereoFrames& block, Gain gain)
 {
     // A copy, which the compiler keeps in registers: stores to the outputs
@@ -396,26 +396,26 @@ template <typename Gain>
 
     fill(f, run, std::make_integer_sequence<int, kDepth + 1>());
     if (run.frames <= kDepth + 1)
-        writeOutput(run, gain, 0, f.y[3]);
+        writeOutput<Output>(run, gain, 0, f.y[3]);
     else {
-        const std::int64_t j = runSteady(f, run, gain, kDepth + 1);
+        const std::int64_t j = runSteady<Output>(f, run, gain, kDepth + 1);
         if (j + 1 == run.frames) {
             step(f, scaledInput<false>(run, j));
-            writeOutput(run, gain, j - kDepth, f.y[3]);
+            writeOutput<Output>(run, gain, j - kDepth, f.y[3]);
         }
         keep<0>(f, run.state);
     }
     const std::int64_t frames = run.frames;
     // The steps left after the last sample, frames to frames + kDepth - 1.
     switch (frames > kDepth ? 1 : kDepth + 2 - frames) {
-    case 1: drainStep<1>(f, run, gain); [[fallthrough]];
-    case 2: drainStep<2>(f, run, gain); [[fallthrough]];
-    case 3: drainStep<3>(f, run, gain); [[fallthrough]];
-    case 4: drainStep<4>(f, run, gain); [[fallthrough]];
-    case 5: drainStep<5>(f, run, gain); [[fallthrough]];
-    case 6: drainStep<6>(f, run, gain); [[fallthrough]];
-    case 7: drainStep<7>(f, run, gain); [[fallthrough]];
-    case 8: drainStep<8>(f, run, gain); break;
+    case 1: drainStep<1, Output>(f, run, gain); [[fallthrough]];
+    case 2: drainStep<2, Output>(f, run, gain); [[fallthrough]];
+    case 3: drainStep<3, Output>(f, run, gain); [[fallthrough]];
+    case 4: drainStep<4, Output>(f, run, gain); [[fallthrough]];
+    case 5: drainStep<5, Output>(f, run, gain); [[fallthrough]];
+    case 6: drainStep<6, Output>(f, run, gain); [[fallthrough]];
+    case 7: drainStep<7, Output>(f, run, gain); [[fallthrough]];
+    case 8: drainStep<8, Output>(f, run, gain); break;
     default: break;
     }
 }
@@ -435,7 +435,7 @@ template <typename Gain>
 // draining the wavefront costs more than it saves. The SSE2 loop of the same
 // name, in the AVX encoding, whose three operands save it a copy for every
 // product.
-template <typename Gain>
+template <typename Output, typename Gain>
 [[OMBREL_AVX2]] void runEachFrame(const StereoFrames& run, Gain gain)
 {
     double* const older = run.state.older;
@@ -453,8 +453,8 @@ template <typename Gain>
             _mm_store_pd(q, w);
         }
         const __m128 narrowed = _mm_cvtpd_ps(v);
-        run.out1[i] = _mm_cvtss_f32(narrowed) * gain.at(i);
-        run.out2[i] = _mm_cvtss_f32(_mm_movehdup_ps(narrowed)) * gain.at(i);
+        run.out1[i] = Output::written(_mm_cvtss_f32(narrowed) * gain.at(i));
+        run.out2[i] = Output::written(_mm_cvtss_f32(_mm_movehdup_ps(narrowed)) * gain.at(i));
     }
 }
 
@@ -507,37 +507,47 @@ template <bool kZero1, bool kZero2>
     return i + finiteFrames(in1 + i, in2 + i, frames - i);
 }
 
-// The block with the reader of its gain's kind.
-template <typename Gain>
-[[OMBREL_AVX2]] void runFiniteFrames(const StereoFrames& run, Gain gain)
-{
-    if (run.frames < kFrameByFrame)
-        runEachFrame(run, gain);
-    else
-        runWavefront(run, gain);
-}
+// The loops for a block's gain reader and output rule, as withFrameWriters
+// calls them.
+struct FiniteFrames {
+    const StereoFrames& run;
+    template <typename Gain, typename Output>
+    [[OMBREL_AVX2]] void operator()(Gain gain, Output) const
+    {
+        if (run.frames < kFrameByFrame)
+            runEachFrame<Output>(run, gain);
+        else
+            runWavefront<Output>(run, gain);
+    }
+};
+struct EachFrame {
+    const StereoFrames& run;
+    template <typename Gain, typename Output>
+    [[OMBREL_AVX2]] void operator()(Gain gain, Output) const
+    {
+        runEachFrame<Output>(run, gain);
+    }
+};
 
 }  // namespace
 
 [[gnu::noinline, OMBREL_AVX2]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    const StereoFrames finitePart{run.state, run.gain, run.in1, run.in2, run.out1, run.out2, finite};
-    switch (run.gain.kind()) {
-    case GainSource::Kind::Held: runFiniteFrames(finitePart, HeldGain{run.gain.heldGain()}); break;
-    case GainSource::Kind::PerFrame: runFiniteFrames(finitePart, FrameGains{run.gain.frameGains()}); break;
-    case GainSource::Kind::Live: runFiniteFrames(finitePart, LiveGain{&run.gain.liveGain()}); break;
+    // The block itself where it is all finite: a copy of it would be read
+    // back before its stores had landed.
+    if (finite == run.frames) {
+        withFrameWriters(run, FiniteFrames{run});
+    } else {
+        const StereoFrames finitePart = part(run, 0, finite);
+        withFrameWriters(finitePart, FiniteFrames{finitePart});
     }
     return finite;
 }
 
 [[gnu::noinline, OMBREL_AVX2]] void runFrameByFrame(const StereoFrames& run)
 {
-    switch (run.gain.kind()) {
-    case GainSource::Kind::Held: runEachFrame(run, HeldGain{run.gain.heldGain()}); break;
-    case GainSource::Kind::PerFrame: runEachFrame(run, FrameGains{run.gain.frameGains()}); break;
-    case GainSource::Kind::Live: runEachFrame(run, LiveGain{&run.gain.liveGain()}); break;
-    }
+    withFrameWriters(run, EachFrame{run});
 }
 
 [[OMBREL_AVX2]] InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

@@ -3,28 +3,35 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "dsp/GainSource.h"
+#include "dsp/OutputRule.h"
 #include "dsp/StereoState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define OMBREL_X86_KERNELS 1
+#include <emmintrin.h>
 #endif
 
 namespace ombrel::dsp {
 
-// One block for a frame loop: the state, the gain, the four channel buffers
-// and a frame count above zero. The caller has set the default floating-point
+// One block for a frame loop: the state, the gain, the four channel buffers,
+// a frame count above zero and the rule for the output floats. The caller has set the default floating-point
 // mode and checked that the buffers allow the loops' order of reads and
 // writes (StereoBlock.cpp).
 struct StereoFrames {
     StereoState& state;
     GainSource gain;
+    // Channel 1's buffers, then channel 2's: a compiler that copies the two
+    // input pointers from a host's array at once, with one wide load of two
+    // stores, waits for the stores to land.
     const float* in1;
-    const float* in2;
     float* out1;
+    const float* in2;
     float* out2;
     std::int64_t frames;
+    OutputRule output;
 };
 
 // The frame loops' readers of each kind of gain source, all with one
@@ -44,22 +51,69 @@ struct LiveGain {
     float at(std::int64_t) const { return gain->load(std::memory_order_relaxed); }
 };
 
-// Calls run(reader) with the reader of the source's kind.
-template <typename Run>
-void withGainReader(const GainSource& gain, Run run)
-{
-    switch (gain.kind()) {
-    case GainSource::Kind::Held: return run(HeldGain{gain.heldGain()});
-    case GainSource::Kind::PerFrame: return run(FrameGains{gain.frameGains()});
-    case GainSource::Kind::Live: return run(LiveGain{&gain.liveGain()});
+// The output rules as the frame loops apply them to each product of a
+// filtered sample and its gain: written(x) is the float to store for x, on
+// one float or on four. SubnormalAsZero works on the bits, so it gives the
+// same floats whatever mode the thread's floating-point unit is in: a float
+// whose exponent bits are all zero keeps only its sign bit.
+struct DefinedOutput {
+    static float written(float x) { return x; }
+#if defined(OMBREL_X86_KERNELS)
+    static __m128 written(__m128 x) { return x; }
+#endif
+};
+struct SubnormalAsZeroOutput {
+    static float written(float x)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        if ((bits & kExponentBits) == 0)
+            bits &= kSignBit;
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
     }
+#if defined(OMBREL_X86_KERNELS)
+    static __m128 written(__m128 x)
+    {
+        const __m128i bits = _mm_castps_si128(x);
+        const __m128i subnormal = _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(kExponentBits)), _mm_setzero_si128());
+        const __m128i cleared = _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(kSignBit)), subnormal);
+        return _mm_castsi128_ps(_mm_andnot_si128(cleared, bits));
+    }
+#endif
+
+private:
+    static constexpr std::uint32_t kExponentBits = 0x7F800000, kSignBit = 0x80000000;
+};
+
+// Calls run(gain, output) with the reader of the block's gain source and its
+// output rule, each a type of its own, so that a frame loop compiled for
+// them tests neither. Always inlined, so that a frame loop compiled for
+// another instruction set is inlined into its caller through them.
+template <typename Output, typename Run>
+[[gnu::always_inline]] inline void withGainReader(const StereoFrames& frames, Output output, Run& run)
+{
+    switch (frames.gain.kind()) {
+    case GainSource::Kind::Held: return run(HeldGain{frames.gain.heldGain()}, output);
+    case GainSource::Kind::PerFrame: return run(FrameGains{frames.gain.frameGains()}, output);
+    case GainSource::Kind::Live: return run(LiveGain{&frames.gain.liveGain()}, output);
+    }
+}
+
+template <typename Run>
+[[gnu::always_inline]] inline void withFrameWriters(const StereoFrames& frames, Run run)
+{
+    if (frames.output == OutputRule::SubnormalAsZero)
+        withGainReader(frames, SubnormalAsZeroOutput{}, run);
+    else
+        withGainReader(frames, DefinedOutput{}, run);
 }
 
 // The frames from `start` on, `frames` of them.
 inline StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64_t frames)
 {
-    return {run.state, run.gain.from(start), run.in1 + start, run.in2 + start, run.out1 + start, run.out2 + start,
-            frames};
+    return {run.state, run.gain.from(start), run.in1 + start, run.out1 + start, run.in2 + start, run.out2 + start,
+            frames, run.output};
 }
 
 // What a block's input holds, as far as the block routine cares.

@@ -27,21 +27,21 @@ float filterInLanes(StereoState& s, int channel, double x)
     return static_cast<float>(v);
 }
 
-template <typename Gain>
-void filterFrames(const StereoFrames& run, Gain gain)
+template <typename Gain, typename Output>
+void filterFrames(const StereoFrames& run, Gain gain, Output)
 {
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
         const float x1 = run.in1[i];
         const float x2 = run.in2[i];
         const float y1 = filterInLanes(run.state, 0, x1);
         const float y2 = filterInLanes(run.state, 1, x2);
-        run.out1[i] = y1 * gain.at(i);
-        run.out2[i] = y2 * gain.at(i);
+        run.out1[i] = Output::written(y1 * gain.at(i));
+        run.out2[i] = Output::written(y2 * gain.at(i));
     }
 }
 
-template <typename Gain>
-void filterFramesRestarting(const StereoFrames& run, Gain gain)
+template <typename Gain, typename Output>
+void filterFramesRestarting(const StereoFrames& run, Gain gain, Output)
 {
     AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
@@ -49,8 +49,8 @@ void filterFramesRestarting(const StereoFrames& run, Gain gain)
         const float x2 = run.in2[i];
         const float y1 = cascade1.processSample(x1);
         const float y2 = cascade2.processSample(x2);
-        run.out1[i] = y1 * gain.at(i);
-        run.out2[i] = y2 * gain.at(i);
+        run.out1[i] = Output::written(y1 * gain.at(i));
+        run.out2[i] = Output::written(y2 * gain.at(i));
     }
     setCascade(run.state, 0, cascade1);
     setCascade(run.state, 1, cascade2);
@@ -69,12 +69,12 @@ std::int64_t runFinite(const StereoFrames& frames)
 // moved across the floating-point mode switch in the caller.
 [[gnu::noinline]] void runFrameByFrame(const StereoFrames& run)
 {
-    withGainReader(run.gain, [&](auto gain) { filterFrames(run, gain); });
+    withFrameWriters(run, [&](auto gain, auto output) { filterFrames(run, gain, output); });
 }
 
 [[gnu::noinline]] void runFramesRestarting(const StereoFrames& run)
 {
-    withGainReader(run.gain, [&](auto gain) { filterFramesRestarting(run, gain); });
+    withFrameWriters(run, [&](auto gain, auto output) { filterFramesRestarting(run, gain, output); });
 }
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

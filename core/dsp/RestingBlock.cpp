@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#if defined(OMBREL_X86_KERNELS)
-#include <xmmintrin.h>
-#endif
 
 namespace ombrel::dsp {
 
@@ -19,8 +16,8 @@ namespace ombrel::dsp {
 
 namespace {
 
-template <typename Gain>
-void writeResting(const StereoFrames& run, float y1, float y2, Gain gain)
+template <typename Gain, typename Output>
+void writeResting(const StereoFrames& run, float y1, float y2, Gain gain, Output)
 {
     float* const out1 = run.out1;
     float* const out2 = run.out2;
@@ -30,13 +27,13 @@ void writeResting(const StereoFrames& run, float y1, float y2, Gain gain)
     for (const __m128 r1 = _mm_set1_ps(y1), r2 = _mm_set1_ps(y2); i + 4 <= frames; i += 4) {
         const float a1 = gain.at(i), a2 = gain.at(i), b1 = gain.at(i + 1), b2 = gain.at(i + 1);
         const float c1 = gain.at(i + 2), c2 = gain.at(i + 2), d1 = gain.at(i + 3), d2 = gain.at(i + 3);
-        _mm_storeu_ps(out1 + i, _mm_mul_ps(r1, _mm_setr_ps(a1, b1, c1, d1)));
-        _mm_storeu_ps(out2 + i, _mm_mul_ps(r2, _mm_setr_ps(a2, b2, c2, d2)));
+        _mm_storeu_ps(out1 + i, Output::written(_mm_mul_ps(r1, _mm_setr_ps(a1, b1, c1, d1))));
+        _mm_storeu_ps(out2 + i, Output::written(_mm_mul_ps(r2, _mm_setr_ps(a2, b2, c2, d2))));
     }
 #endif
     for (; i < frames; ++i) {
-        out1[i] = y1 * gain.at(i);
-        out2[i] = y2 * gain.at(i);
+        out1[i] = Output::written(y1 * gain.at(i));
+        out2[i] = Output::written(y2 * gain.at(i));
     }
 }
 
@@ -44,7 +41,7 @@ void writeResting(const StereoFrames& run, float y1, float y2, Gain gain)
 
 [[gnu::noinline]] void writeRestingBlock(const StereoFrames& run, float y1, float y2)
 {
-    withGainReader(run.gain, [&](auto gain) { writeResting(run, y1, y2, gain); });
+    withFrameWriters(run, [&](auto gain, auto output) { writeResting(run, y1, y2, gain, output); });
 }
 
 }  // namespace ombrel::dsp

@@ -33,20 +33,22 @@ inline __m128d scaledInput(const float* in1, const float* in2, std::int64_t i)
     return _mm_mul_pd(_mm_cvtps_pd(x), _mm_set1_pd(AllpassCascade::K));
 }
 
-template <typename Gain>
-inline void writeOutput(float* out1, float* out2, Gain gain, std::int64_t i, __m128d y)
+// The rule on each product apart, in integer registers: the wavefront
+// needs every vector register it has.
+template <typename Gain, typename Output>
+inline void writeOutput(float* out1, float* out2, Gain gain, Output, std::int64_t i, __m128d y)
 {
     const __m128 narrowed = _mm_cvtpd_ps(y);
     const float y1 = _mm_cvtss_f32(narrowed);
     const float y2 = _mm_cvtss_f32(_mm_shuffle_ps(narrowed, narrowed, 1));
-    out1[i] = y1 * gain.at(i);
-    out2[i] = y2 * gain.at(i);
+    out1[i] = Output::written(y1 * gain.at(i));
+    out2[i] = Output::written(y2 * gain.at(i));
 }
 
 // The state stays in memory, and each section's pair is loaded and stored
 // once per frame.
-template <typename Gain>
-void filterEachFrame(const StereoFrames& run, Gain gain)
+template <typename Gain, typename Output>
+void filterEachFrame(const StereoFrames& run, Gain gain, Output output)
 {
     double* const older = run.state.older;
     double* const newer = run.state.newer;
@@ -61,7 +63,7 @@ void filterEachFrame(const StereoFrames& run, Gain gain)
             _mm_store_pd(p, newest);
             _mm_store_pd(q, w);
         }
-        writeOutput(run.out1, run.out2, gain, i, v);
+        writeOutput(run.out1, run.out2, gain, output, i, v);
     }
 }
 
@@ -149,8 +151,8 @@ void storeHalf(const Half& f, StereoState& s, int first)
 
 constexpr std::int64_t kStretch = 256;  // frames per pass: the buffer stays in the first-level cache
 
-template <typename Gain>
-void runHalves(const StereoFrames& run, Gain gain)
+template <typename Gain, typename Output>
+void runHalves(const StereoFrames& run, Gain gain, Output output)
 {
     Half first = loadHalf(run.state, 0), second = loadHalf(run.state, 4);
     alignas(16) double middle[2 * kStretch];  // sections 3's outputs, {channel 1, channel 2}
@@ -163,7 +165,7 @@ void runHalves(const StereoFrames& run, Gain gain)
             [&](std::int64_t i, __m128d y) { _mm_store_pd(middle + 2 * i, y); });
         runHalf(
             second, frames, [&](std::int64_t j) { return _mm_load_pd(middle + 2 * j); },
-            [&](std::int64_t i, __m128d y) { writeOutput(run.out1, run.out2, gain, start + i, y); });
+            [&](std::int64_t i, __m128d y) { writeOutput(run.out1, run.out2, gain, output, start + i, y); });
     }
     storeHalf(first, run.state, 0);
     storeHalf(second, run.state, 4);
@@ -227,13 +229,13 @@ std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t fra
     if (finite < kFrameByFrame)
         runFrameByFrame(finitePart);
     else
-        withGainReader(run.gain, [&](auto gain) { runHalves(finitePart, gain); });
+        withFrameWriters(run, [&](auto gain, auto output) { runHalves(finitePart, gain, output); });
     return finite;
 }
 
 [[gnu::noinline]] void runFrameByFrame(const StereoFrames& run)
 {
-    withGainReader(run.gain, [&](auto gain) { filterEachFrame(run, gain); });
+    withFrameWriters(run, [&](auto gain, auto output) { filterEachFrame(run, gain, output); });
 }
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)

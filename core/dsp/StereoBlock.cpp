@@ -87,11 +87,11 @@ public:
     // True if it has run the block: a short one whose samples all sound,
     // with nothing else to take care of. Frame by frame it reads and writes
     // in the plain loop's order, whatever the buffers share.
-    bool runShort(GainSource gain, const float* const* inputs, float* const* outputs,
-                  std::int64_t frames)
+    bool runShort(GainSource gain, const float* const* inputs, float* const* outputs, std::int64_t frames,
+                  OutputRule output)
     {
-        const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
-        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, frames))
+        const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
+        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, block.frames))
             return false;
         loops_.runFrameByFrame(block);
         c_.rest_[0] = c_.rest_[1] = {};
@@ -100,9 +100,9 @@ public:
 
     // Out of line, so that the short way stays short.
     [[gnu::noinline]] void run(GainSource gain, const float* const* inputs, float* const* outputs,
-                               std::int64_t frames)
+                               std::int64_t frames, OutputRule output)
     {
-        const StereoFrames block{c_.state_, gain, inputs[0], inputs[1], outputs[0], outputs[1], frames};
+        const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
         if (needsFrameOrder(block)) {
             plain::runFramesRestarting(block);
             c_.rest_[0] = c_.rest_[1] = {};
@@ -218,7 +218,7 @@ private:
 };
 
 void processBlock(BlockPath path, StereoCascades& cascades, GainSource gain, const float* const* inputs,
-                  float* const* outputs, std::int32_t sampleFrames)
+                  float* const* outputs, std::int32_t sampleFrames, OutputRule output)
 {
     if (sampleFrames <= 0)
         return;
@@ -226,15 +226,15 @@ void processBlock(BlockPath path, StereoCascades& cascades, GainSource gain, con
     BlockRoutine routine(cascades, kFrameLoops[index < std::size(kFrameLoops) ? index : 0]);
     // Everything that does arithmetic is out of line, after the mode switch.
     const DefaultFloatingPointMode ieeeMode;
-    if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames))
+    if (sampleFrames < kShortFrames && routine.runShort(gain, inputs, outputs, sampleFrames, output))
         return;
-    routine.run(gain, inputs, outputs, sampleFrames);
+    routine.run(gain, inputs, outputs, sampleFrames, output);
 }
 
 void processBlock(StereoCascades& cascades, GainSource gain, const float* const* inputs, float* const* outputs,
-                  std::int32_t sampleFrames)
+                  std::int32_t sampleFrames, OutputRule output)
 {
-    processBlock(kFastestPath, cascades, gain, inputs, outputs, sampleFrames);
+    processBlock(kFastestPath, cascades, gain, inputs, outputs, sampleFrames, output);
 }
 
 }  // namespace ombrel::dsp

@@ -4,6 +4,7 @@
 
 #include "dsp/BlockPath.h"
 #include "dsp/GainSource.h"
+#include "dsp/OutputRule.h"
 #include "dsp/StereoCascades.h"
 
 namespace ombrel::dsp {
@@ -14,13 +15,14 @@ namespace ombrel::dsp {
 // live value as it stands at that very sample. Outputs are overwritten, never
 // added to. Both inputs of a frame are read before either output of that
 // frame is written, so any output buffer may alias any input buffer. A frame
-// count of zero or less does nothing. Runs fastestPath(); every path gives
-// the same bits, however a stream is cut into blocks.
+// count of zero or less does nothing. Each output float is written as
+// `output` says (OutputRule.h). Runs fastestPath(); every path gives the same
+// bits, however a stream is cut into blocks.
 void processBlock(StereoCascades& cascades, GainSource gain, const float* const* inputs, float* const* outputs,
-                  std::int32_t sampleFrames);
+                  std::int32_t sampleFrames, OutputRule output = OutputRule::Defined);
 
 // The same on the given path; a path this CPU does not support runs Plain.
 void processBlock(BlockPath path, StereoCascades& cascades, GainSource gain, const float* const* inputs,
-                  float* const* outputs, std::int32_t sampleFrames);
+                  float* const* outputs, std::int32_t sampleFrames, OutputRule output = OutputRule::Defined);
 
 }  // namespace ombrel::dsp

@@ -37,7 +37,8 @@ void AllpassEngine::hold(float gain, std::uint32_t to)
         const std::uint32_t frames = std::min(to - done_, kLongest);
         const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
         float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-        dsp::processBlock(cascades_, dsp::GainSource::held(gain), in, out, static_cast<std::int32_t>(frames));
+        dsp::processBlock(cascades_, dsp::GainSource::held(gain), in, out, static_cast<std::int32_t>(frames),
+                          dsp::OutputRule::SubnormalAsZero);
         done_ += frames;
     }
 }
@@ -71,7 +72,8 @@ void AllpassEngine::runGathered()
         return;
     const float* in[] = {inputs_[0] + done_, inputs_[1] + done_};
     float* out[] = {outputs_[0] + done_, outputs_[1] + done_};
-    dsp::processBlock(cascades_, dsp::GainSource::perFrame(gains_), in, out, static_cast<std::int32_t>(gathered_));
+    dsp::processBlock(cascades_, dsp::GainSource::perFrame(gains_), in, out, static_cast<std::int32_t>(gathered_),
+                      dsp::OutputRule::SubnormalAsZero);
     done_ += gathered_;
     gathered_ = 0;
 }

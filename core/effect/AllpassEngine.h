@@ -13,7 +13,9 @@ namespace ombrel::effect {
 // The effect as every edition runs it: its two cascades, the gain its last
 // frame was processed at, and the block routine between them. A wrapper
 // only translates its format's calls into these; this is the one place that
-// chooses the block routine's gain source for an edition.
+// chooses the block routine's gain source and output rule for an edition:
+// the VST 2 edition's live gain writes the defined floats, every other
+// block a subnormal output float as a zero of its sign.
 //
 // A block in which the gain changes is run in order: begin(), then its
 // frames with hold() and gather() (or gatherRoom() and gathered() for gains
@@ -34,7 +36,8 @@ public:
     void run(const float* const* inputs, float* const* outputs, std::uint32_t frames);
 
     // A block with the gain read anew for every output sample from `gain`,
-    // which another thread may set while it runs (the VST 2 edition's).
+    // which another thread may set while it runs, and the defined floats
+    // written out (the VST 2 edition's).
     void runLive(const std::atomic<float>& gain, const float* const* inputs, float* const* outputs,
                  std::int32_t frames)
     {

@@ -35,7 +35,7 @@ using ombrel::hosts::clap::MemoryOutputStream;
 using ombrel::hosts::clap::PluginInstance;
 using ombrel::hosts::clap::PluginModule;
 using ombrel::test::bitsOf;
-using ombrel::test::expectSameBits;
+using ombrel::test::expectEditionBits;
 using ombrel::test::GainRun;
 using ombrel::test::HostMode;
 using ombrel::test::Stereo;
@@ -340,7 +340,7 @@ TEST_F(ClapModule, OutputEqualsTheVstModuleBitForBit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Running plugin(*module, host);
-        expectSameBits(clapRender(plugin, stream(), c.blocks, c.wiring), vstRender(stream(), c.blocks));
+        expectEditionBits(clapRender(plugin, stream(), c.blocks, c.wiring), vstRender(stream(), c.blocks));
     }
 }
 
@@ -412,7 +412,7 @@ TEST_F(ClapModule, FlushSetsTheValueOutsideProcessing)
     flushValue(plugin, 0.0);
     flushValue(plugin, 0.375);
     ASSERT_TRUE(plugin.startProcessing());
-    expectSameBits(clapRender(plugin, in, blocks), expected);
+    expectEditionBits(clapRender(plugin, in, blocks), expected);
 }
 
 // Sound rings on in the cascades; activate after deactivate, and reset,
@@ -434,11 +434,11 @@ TEST_F(ClapModule, ActivateAndResetStartFromSilence)
     plugin.deactivate();
     ASSERT_TRUE(plugin.activate());
     ASSERT_TRUE(plugin.startProcessing());
-    expectSameBits(clapRender(plugin, stream(), blocks), fresh);
+    expectEditionBits(clapRender(plugin, stream(), blocks), fresh);
 
     clapRender(plugin, sound, soundBlocks);
     plugin.reset();
-    expectSameBits(clapRender(plugin, stream(), blocks), fresh);
+    expectEditionBits(clapRender(plugin, stream(), blocks), fresh);
 }
 
 // The state holds the gain in 16 bytes; a saved state brings it back
@@ -461,7 +461,7 @@ TEST_F(ClapModule, StateRoundTripsThroughAnyStream)
         ASSERT_TRUE(loader.load(source));
         EXPECT_EQ(loader.value(), 0.3);
         EXPECT_EQ(otherHost.valueRescans(), 1);
-        expectSameBits(clapRender(loader, stream(), {{40000, {}}}), vstRender(stream(), {{40000, {{0, 0.3}}}}));
+        expectEditionBits(clapRender(loader, stream(), {{40000, {}}}), vstRender(stream(), {{40000, {{0, 0.3}}}}));
     }
 }
 
@@ -635,7 +635,7 @@ TEST_F(ClapModule, HostFloatingPointModeChangesNothingAndComesBack)
         const std::uint64_t after = HostMode::get();
         HostMode::set(saved);
         EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);
-        expectSameBits(out, expected);
+        expectEditionBits(out, expected);
         EXPECT_EQ(t, texts);
         EXPECT_EQ(v, values);
     }
@@ -698,4 +698,18 @@ TEST(Threads, ClapStateAndTextsWhileTheAudioThreadProcesses)
         ++rounds;
     }
     audio.join();
+}
+
+// The tail of a sound decays through the subnormal range, where the edition
+// writes zeros of the samples' signs: blocks with an event inside and without.
+TEST_F(ClapModule, WritesASubnormalOutputAsAZeroOfItsSign)
+{
+    const Stereo in = ombrel::test::decayingStereo();
+    std::vector<Block> blocks(in.left.size() / 48, Block{48, {}});
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i].events.push_back({24, 1.0});
+    const Stereo expected = vstRender(in, blocks);
+    ASSERT_EQ(ombrel::test::subnormalSamples(expected), ombrel::test::kTestDecaySubnormals);
+    Running plugin(*module, host);
+    expectEditionBits(clapRender(plugin, in, blocks), expected);
 }

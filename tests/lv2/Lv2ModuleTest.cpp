@@ -22,7 +22,7 @@
 
 using ombrel::hosts::loader::ModuleFile;
 using ombrel::test::bitsOf;
-using ombrel::test::expectSameBits;
+using ombrel::test::expectEditionBits;
 using ombrel::test::GainRun;
 using ombrel::test::HostMode;
 using ombrel::test::Stereo;
@@ -221,7 +221,7 @@ TEST_F(Lv2Module, OutputEqualsTheVstModuleBitForBit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<GainRun> runs = schedule(c.lengths, c.gains, total);
-        expectSameBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), heard(runs)));
+        expectEditionBits(lv2Render(*descriptor, stream(), runs, c.wiring), vst2Render(stream(), heard(runs)));
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(Lv2Module, BuffersAtEveryFourByteOffsetGiveTheVstModulesBits)
     for (const auto& w : wirings)
         for (std::size_t lead = 0; lead < 8; ++lead) {
             SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(lead) + " floats in");
-            expectSameBits(lv2Render(*descriptor, stream(), runs, w.wiring, lead), expected);
+            expectEditionBits(lv2Render(*descriptor, stream(), runs, w.wiring, lead), expected);
         }
 }
 
@@ -253,7 +253,7 @@ TEST_F(Lv2Module, InstancesShareNothing)
     // b runs a different signal first, then a runs while b goes on.
     const Stereo other = stereoSignal(5000, 3);
     lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
-    expectSameBits(lv2Render(a, stream(), runs, Wiring::Separate), alone);
+    expectEditionBits(lv2Render(a, stream(), runs, Wiring::Separate), alone);
     lv2Render(b, other, schedule({5000}, {1.0f}, 5000), Wiring::InPlace);
 }
 
@@ -274,7 +274,7 @@ TEST_F(Lv2Module, ActivateStartsFromSilenceAgain)
     lv2Render(plugin, sound, schedule({2000}, {1.0f}, 2000), Wiring::Separate);
     plugin.deactivate();
     plugin.activate();
-    expectSameBits(lv2Render(plugin, stream(), runs, Wiring::Separate), fresh);
+    expectEditionBits(lv2Render(plugin, stream(), runs, Wiring::Separate), fresh);
     plugin.deactivate();
 }
 
@@ -295,7 +295,7 @@ TEST_F(Lv2Module, HostFloatingPointModeChangesNothingAndComesBack)
         const std::uint64_t after = HostMode::get();
         HostMode::set(saved);
         EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);  // sticky flags aside
-        expectSameBits(out, expected);
+        expectEditionBits(out, expected);
         plugin.deactivate();
     }
 }
@@ -313,7 +313,7 @@ TEST_F(Lv2Module, EverySampleRateInstantiatesTheSameFilter)
         Instance plugin(*descriptor, rate);
         ASSERT_TRUE(plugin.ready());
         plugin.activate();
-        expectSameBits(lv2Render(plugin, in, runs, Wiring::Separate), expected);
+        expectEditionBits(lv2Render(plugin, in, runs, Wiring::Separate), expected);
         plugin.deactivate();
     }
 }
@@ -363,7 +363,7 @@ TEST_F(Lv2Module, UnconnectedAndUnknownPortsAreHarmless)
     connectAudioAt(700);
     plugin.run(300);
     plugin.deactivate();
-    expectSameBits(out, vst2Render(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
+    expectEditionBits(out, vst2Render(in, schedule({400, 600}, {1.0f, 0.5f}, 1000)));
 }
 
 // Hosts that scan for plug-ins load and unload a module many times; anything
@@ -395,4 +395,15 @@ TEST(Lv2ModuleLoading, LoadingAndUnloadingTheModuleLeavesNoMemoryBehind)
     if (first) {
         EXPECT_LE(ombrel::test::heapInUse().value_or(0), *first + 1024 * kRounds);
     }
+}
+
+// The tail of a sound decays through the subnormal range, where the edition
+// writes zeros of the samples' signs.
+TEST_F(Lv2Module, WritesASubnormalOutputAsAZeroOfItsSign)
+{
+    const Stereo in = ombrel::test::decayingStereo();
+    const std::vector<GainRun> runs = schedule({500, 1, 77}, {1.0f}, in.left.size());
+    const Stereo expected = vst2Render(in, runs);
+    ASSERT_EQ(ombrel::test::subnormalSamples(expected), ombrel::test::kTestDecaySubnormals);
+    expectEditionBits(lv2Render(*descriptor, in, runs), expected);
 }

@@ -30,7 +30,7 @@ using ombrel::hosts::vst3::MemoryStream;
 using ombrel::hosts::vst3::PluginModule;
 using ombrel::hosts::vst3::narrowed;
 using ombrel::test::bitsOf;
-using ombrel::test::expectSameBits;
+using ombrel::test::expectEditionBits;
 using ombrel::test::HostMode;
 using ombrel::test::runsOfEqualGain;
 using ombrel::test::Stereo;
@@ -328,7 +328,7 @@ TEST_F(Vst3Module, OutputEqualsTheVstModuleBitForBit)
             double start = 1.0;
             const std::vector<float> gains = curveGains(start, blocks);
             auto plugin = create();
-            expectSameBits(vst3Render(*plugin, stream(), blocks, wiring), vstRender(stream(), gains));
+            expectEditionBits(vst3Render(*plugin, stream(), blocks, wiring), vstRender(stream(), gains));
             EXPECT_EQ(plugin->controller()->getParamNormalized(0), start);  // where the curve ended
         }
     }
@@ -361,7 +361,7 @@ TEST_F(Vst3Module, BadPointsGetTheDefinedAnswer)
         std::vector<float> gains(1000, 1.0f);
         gains.insert(gains.end(), c.gains.begin(), c.gains.end());
         const std::vector<Block> blocks = {{1000, {{999, 1.0}}}, {6, c.points}};
-        expectSameBits(vst3Render(*plugin, in, blocks), vstRender(in, gains));
+        expectEditionBits(vst3Render(*plugin, in, blocks), vstRender(in, gains));
     }
 }
 
@@ -374,7 +374,7 @@ TEST_F(Vst3Module, AFlushMovesTheGainOnly)
     const Point points[] = {{0, 0.75}, {5, 0.25}};
     EXPECT_EQ(plugin->process(nullptr, nullptr, 0, points), kResultOk);
     EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.25);
-    expectSameBits(vst3Render(*plugin, in, {{3000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
+    expectEditionBits(vst3Render(*plugin, in, {{3000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
     // Frames without buffers move the gain too, and are refused.
     const Point half[] = {{10, 0.5}};
     EXPECT_NE(plugin->process(nullptr, nullptr, 64, half), kResultOk);
@@ -394,7 +394,7 @@ TEST_F(Vst3Module, ReactivationStartsFromSilence)
     EXPECT_NE(bitsOf(continued.left[0]), bitsOf(fresh.left[0]));
     vst3Render(*plugin, sound, {{2000, {{0, 1.0}}}});
     plugin->reactivate();
-    expectSameBits(vst3Render(*plugin, stream(), blocks), fresh);
+    expectEditionBits(vst3Render(*plugin, stream(), blocks), fresh);
 }
 
 TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
@@ -416,7 +416,7 @@ TEST_F(Vst3Module, StateHoldsTheGainAndComesBackInAFreshInstance)
         ASSERT_EQ(other->loadComponentState(saved, mostPerRead), kResultOk);
         EXPECT_EQ(other->controller()->getParamNormalized(0), 0.25);
         EXPECT_EQ(other->componentState(), saved);
-        expectSameBits(vst3Render(*other, in, {{1000, {}}, {2000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
+        expectEditionBits(vst3Render(*other, in, {{1000, {}}, {2000, {}}}), vstRender(in, std::vector<float>(3000, 0.25f)));
     }
     // A state arriving while processing takes over from the next block.
     auto running = create();
@@ -462,7 +462,7 @@ TEST_F(Vst3Module, BrokenStatesAreRefusedAndKeepTheGain)
             EXPECT_EQ(plugin->controller()->setComponentState(&stream), kResultFalse);
             EXPECT_LE(stream.position(), 12);  // read no further than a state
             EXPECT_EQ(plugin->controller()->getParamNormalized(0), 0.75);
-            expectSameBits(vst3Render(*plugin, in, {{2000, {}}}), expected);
+            expectEditionBits(vst3Render(*plugin, in, {{2000, {}}}), expected);
         }
     }
     auto plugin = create();
@@ -559,7 +559,7 @@ TEST_F(Vst3Module, BusShapesGetTheDefinedAnswer)
         const Stereo heard = shape.inPointers ? Stereo{{in.left.begin(), in.left.begin() + shape.frames},
                                                        {in.right.begin(), in.right.begin() + shape.frames}}
                                               : Stereo{std::vector<float>(frames), std::vector<float>(frames)};
-        expectSameBits(written, vstRender(heard, std::vector<float>(frames, 0.5f)));
+        expectEditionBits(written, vstRender(heard, std::vector<float>(frames, 0.5f)));
         // The filters went on: the next block, with its input back, rings on
         // from the silence or the sound before.
         const std::vector<float> gains(frames + kFrames, 0.5f);
@@ -673,7 +673,7 @@ TEST_F(Vst3Module, HostFloatingPointModeChangesNothingAndComesBack)
         const std::uint64_t after = HostMode::get();
         HostMode::set(saved);
         EXPECT_EQ(after & ~HostMode::stickyFlags, hostMode);  // sticky flags aside
-        expectSameBits(out, expected);
+        expectEditionBits(out, expected);
         EXPECT_EQ(texts, plugin->text(0, 0.3) + plugin->text(0, 1e-40));
         double reference = -1.0, tinyReference = -1.0;
         plugin->valueOf(0, "-10.4575", &reference);
@@ -724,4 +724,18 @@ TEST(Threads, Vst3StateAndEditsWhileProcessing)
     }
     done = true;
     ui.join();
+}
+
+// The tail of a sound decays through the subnormal range, where the edition
+// writes zeros of the samples' signs: held gains and ramps alike.
+TEST_F(Vst3Module, WritesASubnormalOutputAsAZeroOfItsSign)
+{
+    const Stereo in = ombrel::test::decayingStereo();
+    const Stereo expected = vstRender(in, std::vector<float>(in.left.size(), 1.0f));
+    ASSERT_EQ(ombrel::test::subnormalSamples(expected), ombrel::test::kTestDecaySubnormals);
+    auto plugin = create();
+    std::vector<Block> blocks(in.left.size() / 500, Block{500, {}});
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i].points = {{250, 1.0}};
+    expectEditionBits(vst3Render(*plugin, in, blocks), expected);
 }
