@@ -33,7 +33,7 @@ constexpr const char* kFeatures[] = {"audio-effect", "filter", "stereo", nullptr
 
 constexpr PluginDescriptor kAllpassDescriptor = {
     kInterfaceVersion, kPluginId, effect::kEffectName, effect::kMakerName, effect::kMakerHomepage, "", "",
-    OMBREL_VERSION_STRING, "A stereo all-pass phase effect with one gain", kFeatures,
+    OMBREL_VERSION_STRING, effect::kEffectSummary, kFeatures,
 };
 
 namespace {

@@ -58,6 +58,8 @@ tresult AllpassComponent::queryInterface(const char* iid, void** object)
         answer = static_cast<IComponent*>(this);
     else if (IAudioProcessor::iid.matches(iid))
         answer = static_cast<IAudioProcessor*>(this);
+    else if (IProcessContextRequirements::iid.matches(iid))
+        answer = static_cast<IProcessContextRequirements*>(this);
     else if (IEditController::iid.matches(iid))
         answer = static_cast<IEditController*>(this);
     *object = answer;
@@ -238,6 +240,11 @@ tresult AllpassComponent::process(ProcessData* data)
 std::uint32_t AllpassComponent::getTailSamples()
 {
     return kInfiniteTail;
+}
+
+std::uint32_t AllpassComponent::getProcessContextRequirements()
+{
+    return 0;
 }
 
 tresult AllpassComponent::setComponentState(IBStream* state)

@@ -14,7 +14,10 @@ namespace ombrel::vst3 {
 // its edit controller: one stereo bus in and out, the one parameter Gain
 // (normalized equals plain, 0 to 1), a 12-byte component state and an
 // empty controller state. Each entry's comment says which thread calls it.
-class AllpassComponent final : public ComponentSide, public IAudioProcessor, public ControllerSide {
+class AllpassComponent final : public ComponentSide,
+                               public IAudioProcessor,
+                               public IProcessContextRequirements,
+                               public ControllerSide {
 public:
     // Any thread.
     tresult queryInterface(const char* iid, void** object) override;
@@ -46,6 +49,10 @@ public:
     tresult setProcessing(TBool state) override;
     tresult process(ProcessData* data) override;
     std::uint32_t getTailSamples() override;
+
+    // IProcessContextRequirements: UI thread, before setupProcessing. The
+    // effect reads no tempo, position or time from the host.
+    std::uint32_t getProcessContextRequirements() override;
 
     // IEditController: UI thread, while the audio thread processes.
     tresult setComponentState(IBStream* state) override;

@@ -76,7 +76,9 @@ ombrel::clap::ProcessStatus PluginInstance::process(const float* const* inputs, 
     ombrel::clap::AudioBuffer in{const_cast<float**>(inputs), nullptr, 2, 0, 0};
     ombrel::clap::AudioBuffer out{const_cast<float**>(outputs), nullptr, 2, 0, ~std::uint64_t{0}};
     const ombrel::clap::Process block{-1, frames, nullptr, &in, &out, 1, 1, events.list(), &kNoOutputEvents};
-    return plugin_->process(plugin_, &block);
+    const ombrel::clap::ProcessStatus status = plugin_->process(plugin_, &block);
+    constantMask_ = out.constantMask;
+    return status;
 }
 
 void PluginInstance::flush(const EventList& events)

@@ -42,6 +42,9 @@ public:
     // nothing.
     ombrel::clap::ProcessStatus process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
                                         const EventList& events);
+    // The output port's constant_mask after the last block: a bit for each
+    // channel the plug-in says holds one value throughout.
+    std::uint64_t constantMask() const { return constantMask_; }
     void flush(const EventList& events);
 
     std::optional<double> value() const;
@@ -54,6 +57,7 @@ public:
 private:
     const ombrel::clap::Plugin* plugin_ = nullptr;
     bool active_ = false, processing_ = false;
+    std::uint64_t constantMask_ = 0;
     const ombrel::clap::PluginAudioPorts* audioPorts_ = nullptr;
     const ombrel::clap::PluginParams* params_ = nullptr;
     const ombrel::clap::PluginState* state_ = nullptr;

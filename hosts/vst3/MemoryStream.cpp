@@ -38,14 +38,15 @@ tresult MemoryStream::write(void* buffer, std::int32_t bytes, std::int32_t* byte
 {
     if (bytes < 0 || (bytes > 0 && !buffer))
         return kInvalidArgument;
-    const auto end = static_cast<std::size_t>(position_) + static_cast<std::size_t>(bytes);
+    const std::int32_t n = std::min(bytes, mostPerWrite_);
+    const auto end = static_cast<std::size_t>(position_) + static_cast<std::size_t>(n);
     if (end > bytes_.size())
         bytes_.resize(end);
-    if (bytes > 0)
-        std::memcpy(bytes_.data() + position_, buffer, static_cast<std::size_t>(bytes));
-    position_ += bytes;
+    if (n > 0)
+        std::memcpy(bytes_.data() + position_, buffer, static_cast<std::size_t>(n));
+    position_ += n;
     if (bytesWritten)
-        *bytesWritten = bytes;
+        *bytesWritten = n;
     return kResultOk;
 }
 

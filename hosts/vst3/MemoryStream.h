@@ -9,13 +9,15 @@
 namespace ombrel::hosts::vst3 {
 
 // A host's state stream over bytes in memory, which may hand out fewer
-// bytes per read than asked (as the interface allows). At its end a read
+// bytes per read, and take fewer per write, than asked (as the interface
+// allows). At its end a read
 // succeeds with 0 bytes. It lives on the host's side; its count of
 // references only counts.
 class MemoryStream final : public ombrel::vst3::IBStream {
 public:
-    explicit MemoryStream(std::vector<std::uint8_t> bytes = {}, std::int32_t mostPerRead = 0x7FFFFFFF)
-        : bytes_(std::move(bytes)), mostPerRead_(mostPerRead)
+    explicit MemoryStream(std::vector<std::uint8_t> bytes = {}, std::int32_t mostPerRead = 0x7FFFFFFF,
+                          std::int32_t mostPerWrite = 0x7FFFFFFF)
+        : bytes_(std::move(bytes)), mostPerRead_(mostPerRead), mostPerWrite_(mostPerWrite)
     {
     }
 
@@ -35,6 +37,7 @@ public:
 private:
     std::vector<std::uint8_t> bytes_;
     std::int32_t mostPerRead_;
+    std::int32_t mostPerWrite_;
     std::int64_t position_ = 0;
     std::uint32_t references_ = 1;
 };

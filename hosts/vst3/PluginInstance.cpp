@@ -49,6 +49,14 @@ PluginInstance::PluginInstance(IPluginFactory* factory, const Uid& classId, std:
     const std::vector<std::uint8_t> state = componentState();
     MemoryStream stream(state);
     step(controller_->setComponentState(&stream) == kResultOk, "setComponentState");
+    // A host of interface 3.7 on asks before setupProcessing what the
+    // processor needs of each block's ProcessContext.
+    object = nullptr;
+    if (component_->queryInterface(IProcessContextRequirements::iid.bytes, &object) == kResultOk && object) {
+        auto* requirements = static_cast<IProcessContextRequirements*>(object);
+        contextRequirements_ = requirements->getProcessContextRequirements();
+        requirements->release();
+    }
     ProcessSetup setup{kRealtime, kSample32, maxBlock, sampleRate};
     step(processor_->setupProcessing(&setup) == kResultOk, "setupProcessing");
     step(component_->activateBus(kAudio, kInput, 0, 1) == kResultOk, "activateBus(input)");
@@ -101,7 +109,9 @@ tresult PluginInstance::process(float* const* inputs, float* const* outputs, std
     data.inputs = flush ? nullptr : &in;
     data.outputs = flush ? nullptr : &out;
     data.inputParameterChanges = &changes_;
-    return processor_->process(&data);
+    const tresult result = processor_->process(&data);
+    silenceFlags_ = out.silenceFlags;
+    return result;
 }
 
 void PluginInstance::reactivate()
@@ -112,9 +122,9 @@ void PluginInstance::reactivate()
     processor_->setProcessing(1);
 }
 
-std::vector<std::uint8_t> PluginInstance::componentState() const
+std::vector<std::uint8_t> PluginInstance::componentState(std::int32_t mostPerWrite) const
 {
-    MemoryStream stream;
+    MemoryStream stream({}, 0x7FFFFFFF, mostPerWrite);
     if (component_->getState(&stream) != kResultOk)
         return {};
     return stream.bytes();

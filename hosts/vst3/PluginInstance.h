@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,12 +45,16 @@ public:
     // nothing.
     ombrel::vst3::tresult process(float* const* inputs, float* const* outputs, std::int32_t frames,
                                   std::span<const Point> points = {}, ombrel::vst3::ParamID id = 0);
+    // The output bus's silenceFlags after the last block: a bit for each
+    // channel the processor says is silent.
+    std::uint64_t silenceFlags() const { return silenceFlags_; }
 
     // setProcessing and setActive off, then on again, as before an export.
     void reactivate();
 
-    // The component's state, or nothing if getState failed.
-    std::vector<std::uint8_t> componentState() const;
+    // The component's state, or nothing if getState failed, through a
+    // stream that takes at most `mostPerWrite` bytes per write.
+    std::vector<std::uint8_t> componentState(std::int32_t mostPerWrite = 0x7FFFFFFF) const;
     // setState of the component, then setComponentState of the controller,
     // from a stream that hands out at most `mostPerRead` bytes per read.
     ombrel::vst3::tresult loadComponentState(const std::vector<std::uint8_t>& bytes,
@@ -60,6 +65,9 @@ public:
     ombrel::vst3::tresult valueOf(ombrel::vst3::ParamID id, const std::string& text, double* value) const;
 
     std::uint32_t lastRelease() const { return lastRelease_; }
+    // What IProcessContextRequirements answered, or nothing if the
+    // processor does not offer the interface.
+    std::optional<std::uint32_t> contextRequirements() const { return contextRequirements_; }
 
 private:
     HostApplication host_;
@@ -71,6 +79,8 @@ private:
     bool active_ = false;
     std::string error_;
     std::uint32_t lastRelease_ = 0xFFFFFFFF;
+    std::optional<std::uint32_t> contextRequirements_;
+    std::uint64_t silenceFlags_ = 0;
 };
 
 // A UTF-16 text narrowed to ASCII, up to its terminator or `size` units.

@@ -145,4 +145,16 @@ protected:
     ~IAudioProcessor() = default;
 };
 
+// What a processor needs the host to fill in its blocks' ProcessContext, as
+// bit flags; 0 asks for nothing.
+class IProcessContextRequirements : public FUnknown {
+public:
+    virtual std::uint32_t getProcessContextRequirements() = 0;
+
+    static constexpr Uid iid = uidOf(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+
+protected:
+    ~IProcessContextRequirements() = default;
+};
+
 }  // namespace ombrel::vst3

@@ -19,6 +19,9 @@ namespace {
 
 constexpr char kLv2[] = "http://lv2plug.in/ns/lv2core#";
 constexpr char kUnits[] = "http://lv2plug.in/ns/extensions/units#";
+constexpr char kDoap[] = "http://usefulinc.com/ns/doap#";
+constexpr char kFoaf[] = "http://xmlns.com/foaf/0.1/";
+constexpr char kComment[] = "http://www.w3.org/2000/01/rdf-schema#comment";
 
 class Lv2Bundle : public ::testing::Test {
 protected:
@@ -31,10 +34,18 @@ protected:
         LilvNode* uri = lilv_new_uri(world, OMBREL_LV2_URI);
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
         lilv_node_free(uri);
+        // lilv reads the plug-in's data file at the first query made through
+        // the plug-in; the world's queries below need it read already.
+        if (plugin)
+            verified = lilv_plugin_verify(plugin);
     }
     static void TearDownTestSuite() { lilv_world_free(world); }
 
-    void SetUp() override { ASSERT_NE(plugin, nullptr) << "no plug-in " OMBREL_LV2_URI " in " OMBREL_LV2_BUNDLE; }
+    void SetUp() override
+    {
+        ASSERT_NE(plugin, nullptr) << "no plug-in " OMBREL_LV2_URI " in " OMBREL_LV2_BUNDLE;
+        ASSERT_TRUE(verified) << "lilv finds the plug-in's data incomplete";
+    }
 
     // A node that lives until the end of the test.
     LilvNode* uri(const std::string& text)
@@ -59,6 +70,7 @@ protected:
 
     static inline LilvWorld* world = nullptr;
     static inline const LilvPlugin* plugin = nullptr;
+    static inline bool verified = false;
     std::vector<LilvNode*> nodes;
 };
 
@@ -79,8 +91,13 @@ TEST_F(Lv2Bundle, DeclaresTheIdentityOfTheCore)
     EXPECT_EQ(taken(lilv_plugin_get_author_homepage(plugin)), effect::kMakerHomepage);
     EXPECT_TRUE(lilv_world_ask(world, self, uri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"),
                                uri(std::string(kLv2) + "AllpassPlugin")));
-    EXPECT_EQ(value(self, std::string(kLv2) + "minorVersion"), std::to_string(effect::kVersionMinor));
-    EXPECT_EQ(value(self, std::string(kLv2) + "microVersion"), std::to_string(effect::kVersionMicro));
+
+    // LV2 tools call an odd minor version, or 0, unstable.
+    EXPECT_EQ(value(self, std::string(kLv2) + "minorVersion"), std::to_string(OMBREL_LV2_MINOR_VERSION));
+    EXPECT_EQ(value(self, std::string(kLv2) + "microVersion"), std::to_string(OMBREL_LV2_MICRO_VERSION));
+    static_assert(OMBREL_LV2_MINOR_VERSION > 0 && OMBREL_LV2_MINOR_VERSION % 2 == 0);
+    static_assert(OMBREL_LV2_MINOR_VERSION == 2 * effect::kVersionMinor + 2);
+    static_assert(OMBREL_LV2_MICRO_VERSION == effect::kVersionMicro);
 
     // The binary the manifest names is the module this build makes.
     const LilvNode* library = lilv_plugin_get_library_uri(plugin);
@@ -88,6 +105,40 @@ TEST_F(Lv2Bundle, DeclaresTheIdentityOfTheCore)
     char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
     EXPECT_TRUE(std::filesystem::equivalent(path, OMBREL_LV2_MODULE_PATH)) << path;
     lilv_free(path);
+}
+
+// What a linter asks of a plug-in to be shown and shared: the licence, a
+// maintainer who can be reached, and a description of it and of each port.
+TEST_F(Lv2Bundle, DeclaresItsLicenceMaintainerAndDescriptions)
+{
+    const LilvNode* self = lilv_plugin_get_uri(plugin);
+    EXPECT_EQ(value(self, std::string(kDoap) + "license"), OMBREL_LICENSE_URI);
+    EXPECT_EQ(value(self, std::string(kDoap) + "shortdesc"), effect::kEffectSummary);
+    EXPECT_EQ(value(self, kComment), OMBREL_EFFECT_DESCRIPTION);
+
+    EXPECT_EQ(taken(lilv_plugin_get_author_email(plugin)), "mailto:" OMBREL_MAKER_EMAIL);
+    // The maintainer is the project's.
+    LilvNode* project = lilv_plugin_get_project(plugin);
+    ASSERT_NE(project, nullptr);
+    LilvNode* maintainer = lilv_world_get(world, project, uri(std::string(kDoap) + "maintainer"), nullptr);
+    lilv_node_free(project);
+    ASSERT_NE(maintainer, nullptr);
+    EXPECT_EQ(value(maintainer, std::string(kFoaf) + "name"), effect::kMakerName);
+    EXPECT_EQ(value(maintainer, std::string(kFoaf) + "mbox"), "mailto:" OMBREL_MAKER_EMAIL);
+    EXPECT_EQ(value(maintainer, std::string(kFoaf) + "homepage"), effect::kMakerHomepage);
+    lilv_node_free(maintainer);
+
+    const char* const comments[] = {OMBREL_PARAMETER_DESCRIPTION, OMBREL_INPUT_DESCRIPTION, OMBREL_INPUT_DESCRIPTION,
+                                    OMBREL_OUTPUT_DESCRIPTION, OMBREL_OUTPUT_DESCRIPTION};
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), std::size(comments));
+    for (std::uint32_t index = 0; index < std::size(comments); ++index) {
+        SCOPED_TRACE(index);
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+        LilvNodes* texts = lilv_port_get_value(plugin, port, uri(kComment));
+        ASSERT_EQ(lilv_nodes_size(texts), 1u);
+        EXPECT_STREQ(lilv_node_as_string(lilv_nodes_get_first(texts)), comments[index]);
+        lilv_nodes_free(texts);
+    }
 }
 
 TEST_F(Lv2Bundle, AsksForNoFeatureAndReportsNoLatency)

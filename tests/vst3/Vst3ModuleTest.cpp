@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -239,13 +240,21 @@ TEST_F(Vst3Module, OneObjectIsComponentProcessorAndController)
         EXPECT_EQ(result == kResultOk, answer != nullptr);
         return static_cast<FUnknown*>(answer);
     };
+    void* back = nullptr;
     FUnknown* identity = ask(FUnknown::iid);
     EXPECT_EQ(ask(FUnknown::iid), identity);
     FUnknown* processor = ask(IAudioProcessor::iid);
     FUnknown* controller = ask(IEditController::iid);
     ASSERT_NE(processor, nullptr);
     ASSERT_NE(controller, nullptr);
-    void* back = nullptr;
+    // Asks nothing of the process context, through the same object.
+    auto* requirements = static_cast<IProcessContextRequirements*>(ask(IProcessContextRequirements::iid));
+    ASSERT_NE(requirements, nullptr);
+    EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);
+    ASSERT_EQ(requirements->queryInterface(FUnknown::iid.bytes, &back), kResultOk);
+    EXPECT_EQ(back, identity);
+    static_cast<FUnknown*>(back)->release();
+    requirements->release();
     ASSERT_EQ(controller->queryInterface(FUnknown::iid.bytes, &back), kResultOk);
     EXPECT_EQ(back, identity);
     static_cast<FUnknown*>(back)->release();
@@ -297,6 +306,7 @@ TEST_F(Vst3Module, BusesParameterAndProcessingFacts)
     EXPECT_NE(p->setupProcessing(&setup64), kResultOk);
     EXPECT_EQ(p->getLatencySamples(), 0u);
     EXPECT_EQ(p->getTailSamples(), kInfiniteTail);
+    EXPECT_EQ(plugin->contextRequirements(), std::optional<std::uint32_t>(0));
 
     ASSERT_EQ(e->getParameterCount(), 1);
     ParameterInfo info{};
