@@ -27,8 +27,10 @@ float filterInLanes(StereoState& s, int channel, double x)
     return static_cast<float>(v);
 }
 
+// Each kind of gain and output rule a function of its own, out of line, so
+// that the dispatch is a jump and each keeps the prologue it needs.
 template <typename Gain, typename Output>
-void filterFrames(const StereoFrames& run, Gain gain, Output)
+[[gnu::noinline]] void filterFrames(const StereoFrames& run, Gain gain, Output)
 {
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
         const float x1 = run.in1[i];
@@ -41,7 +43,7 @@ void filterFrames(const StereoFrames& run, Gain gain, Output)
 }
 
 template <typename Gain, typename Output>
-void filterFramesRestarting(const StereoFrames& run, Gain gain, Output)
+[[gnu::noinline]] void filterFramesRestarting(const StereoFrames& run, Gain gain, Output)
 {
     AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {

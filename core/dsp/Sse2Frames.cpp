@@ -48,7 +48,7 @@ inline void writeOutput(float* out1, float* out2, Gain gain, Output, std::int64_
 // The state stays in memory, and each section's pair is loaded and stored
 // once per frame.
 template <typename Gain, typename Output>
-void filterEachFrame(const StereoFrames& run, Gain gain, Output output)
+[[gnu::noinline]] void filterEachFrame(const StereoFrames& run, Gain gain, Output output)
 {
     double* const older = run.state.older;
     double* const newer = run.state.newer;
@@ -152,7 +152,7 @@ void storeHalf(const Half& f, StereoState& s, int first)
 constexpr std::int64_t kStretch = 256;  // frames per pass: the buffer stays in the first-level cache
 
 template <typename Gain, typename Output>
-void runHalves(const StereoFrames& run, Gain gain, Output output)
+[[gnu::noinline]] void runHalves(const StereoFrames& run, Gain gain, Output output)
 {
     Half first = loadHalf(run.state, 0), second = loadHalf(run.state, 4);
     alignas(16) double middle[2 * kStretch];  // sections 3's outputs, {channel 1, channel 2}
