@@ -294,14 +294,10 @@ struct LongBlock {
 [[gnu::noinline, OMBREL_AVX512]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    if (finite < kLongBlock) {
+    if (finite < kLongBlock)
         avx2::runFinite(part(run, 0, finite));
-    } else if (finite == run.frames) {  // the block itself: a copy would be read before its stores landed
-        withFrameWriters(run, LongBlock{run});
-    } else {
-        const StereoFrames finitePart = part(run, 0, finite);
-        withFrameWriters(finitePart, LongBlock{finitePart});
-    }
+    else
+        withFirstFrames<LongBlock>(run, finite);
     return finite;
 }
 

@@ -116,6 +116,20 @@ inline StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64
             frames, run.output};
 }
 
+// withFrameWriters with a Loop{frames} on the block's first `count` frames:
+// on the block itself where that is all of it, as a copy would be read back
+// before its stores had landed.
+template <typename Loop>
+[[gnu::always_inline]] inline void withFirstFrames(const StereoFrames& block, std::int64_t count)
+{
+    if (count == block.frames) {
+        withFrameWriters(block, Loop{block});
+    } else {
+        const StereoFrames first = part(block, 0, count);
+        withFrameWriters(first, Loop{first});
+    }
+}
+
 // What a block's input holds, as far as the block routine cares.
 enum class Silence : std::uint8_t { None, PositiveZero, NegativeZero };
 struct InputScan {
