@@ -63,7 +63,12 @@ template <typename Gain, typename Output>
 std::int64_t runFinite(const StereoFrames& frames)
 {
     const std::int64_t finite = finiteFrames(frames.in1, frames.in2, frames.frames);
-    runFrameByFrame(part(frames, 0, finite));
+    // The block itself where it is all finite: a copy would be read back
+    // before its stores had landed.
+    if (finite == frames.frames)
+        runFrameByFrame(frames);
+    else
+        runFrameByFrame(part(frames, 0, finite));
     return finite;
 }
 

@@ -171,6 +171,16 @@ template <typename Gain, typename Output>
     storeHalf(second, run.state, 4);
 }
 
+// runHalves for withFirstFrames.
+struct Halves {
+    const StereoFrames& run;
+    template <typename Gain, typename Output>
+    void operator()(Gain gain, Output output) const
+    {
+        runHalves(run, gain, output);
+    }
+};
+
 // Accumulates, four frames at a time, whether any sample differs from its
 // channel's first (where that one is a zero) and whether any is non-finite.
 template <bool kZero1, bool kZero2>
@@ -225,11 +235,10 @@ std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t fra
 [[gnu::noinline]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    const StereoFrames finitePart = part(run, 0, finite);
     if (finite < kFrameByFrame)
-        runFrameByFrame(finitePart);
+        runFrameByFrame(part(run, 0, finite));
     else
-        withFrameWriters(run, [&](auto gain, auto output) { runHalves(finitePart, gain, output); });
+        withFirstFrames<Halves>(run, finite);
     return finite;
 }
 
