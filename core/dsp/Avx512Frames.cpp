@@ -37,7 +37,6 @@ namespace ombrel::dsp::avx512 {
 
 namespace {
 
-
 constexpr int kSpacing = 3;                // steps between neighbouring sections
 constexpr int kDepth = kSpacing * 7;       // steps from a sample entering section 0 to its leaving section 7
 constexpr int kGroup = 8;                  // frames per input conversion and output narrowing
@@ -56,6 +55,8 @@ struct Channel {
     return _mm512_setr_epi64(0 + c, 4 + c, 8 + c, 12 + c, 2 + c, 6 + c, 10 + c, 14 + c);
 }
 
+// The state is aligned to 32 bytes only, so its loads and stores here are
+// unaligned ones.
 [[OMBREL_AVX512]] inline void load(Channel& ch, const StereoState& s, int c)
 {
     ch.p = _mm512_permutex2var_pd(_mm512_loadu_pd(s.older), stateLanes(c), _mm512_loadu_pd(s.older + 8));
@@ -64,12 +65,11 @@ struct Channel {
 }
 
 // StereoState's pairs from the two channels' lanes: the inverse of stateLanes.
-// The state is aligned to 32 bytes only, so its loads and stores are unaligned ones.
 [[OMBREL_AVX512]] inline void storePairs(double* pairs, __m512d channel1, __m512d channel2)
 {
     _mm512_storeu_pd(pairs, _mm512_permutex2var_pd(channel1, _mm512_setr_epi64(0, 8, 4, 12, 1, 9, 5, 13), channel2));
     _mm512_storeu_pd(pairs + 8,
-                    _mm512_permutex2var_pd(channel1, _mm512_setr_epi64(2, 10, 6, 14, 3, 11, 7, 15), channel2));
+                     _mm512_permutex2var_pd(channel1, _mm512_setr_epi64(2, 10, 6, 14, 3, 11, 7, 15), channel2));
 }
 
 // Section k's input at step j: lane 0 takes lane `lane` of x (the new
@@ -103,13 +103,12 @@ struct Channel {
 
 // Eight frames' gains for each channel, read as the plain loop reads them:
 // frame i channel 1, then channel 2, then frame i + 1.
-template <typename Gain>
 struct GainGroup {
     __m256 g1, g2;
 };
 
 template <typename Gain>
-[[OMBREL_AVX512]] inline GainGroup<Gain> gainsAt(const Gain& gain, std::int64_t i)
+[[OMBREL_AVX512]] inline GainGroup gainsAt(const Gain& gain, std::int64_t i)
 {
     alignas(32) float g1[kGroup], g2[kGroup];
     for (int f = 0; f < kGroup; ++f) {
@@ -120,13 +119,13 @@ template <typename Gain>
 }
 
 template <>
-[[OMBREL_AVX512]] inline GainGroup<HeldGain> gainsAt(const HeldGain& gain, std::int64_t)
+[[OMBREL_AVX512]] inline GainGroup gainsAt(const HeldGain& gain, std::int64_t)
 {
     return {_mm256_set1_ps(gain.gain), _mm256_set1_ps(gain.gain)};
 }
 
 template <>
-[[OMBREL_AVX512]] inline GainGroup<FrameGains> gainsAt(const FrameGains& gain, std::int64_t i)
+[[OMBREL_AVX512]] inline GainGroup gainsAt(const FrameGains& gain, std::int64_t i)
 {
     const __m256 g = _mm256_loadu_ps(gain.gains + i);
     return {g, g};
@@ -154,7 +153,7 @@ template <typename Output, typename Gain>
 {
     const __m256 y1 = _mm512_cvtpd_ps(c1.out), y2 = _mm512_cvtpd_ps(c2.out);
     if (count == kGroup) {
-        const GainGroup<Gain> g = gainsAt(gain, i);
+        const GainGroup g = gainsAt(gain, i);
         const __m512d both = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(_mm256_mul_ps(y1, g.g1))),
                                                 _mm256_castps_pd(_mm256_mul_ps(y2, g.g2)), 1);
         const __m512 products = written<Output>(_mm512_castpd_ps(both));
