@@ -358,6 +358,8 @@ TEST_F(Render, EveryFailureIsOneLineAndLeavesNoFile)
          "Gain = 1.4013e-45 as '-897.069', not as -900dB"},
         {{"render", in, folder / "out.flac", "--format", "float"}, "cannot write float"},
         {{"render", in, folder / "out.xyz"}, "cannot write .xyz"},
+        {{"render", in, folder / "out.opus"},
+         "Opus is written at 8, 12, 16, 24 and 48 kHz only, not at 44100 Hz; .ogg is Vorbis"},
         {{"render", in, folder / "out.sd2"},
          "an SD2 file keeps its header in a second file beside it, and ombrel writes a single file"},
         {{"render", in, folder / "out"}, "without an extension"},

@@ -169,7 +169,8 @@ std::vector<ContainerRow> manualContainerTable()
 const std::map<std::string, int> kContainers = {
     {"WAV", SF_FORMAT_WAV},     {"RF64", SF_FORMAT_RF64},      {"W64", SF_FORMAT_W64},
     {"CAF", SF_FORMAT_CAF},     {"AIFF", SF_FORMAT_AIFF},      {"AU", SF_FORMAT_AU},
-    {"FLAC", SF_FORMAT_FLAC},   {"Ogg", SF_FORMAT_OGG},        {"MP3", SF_FORMAT_MPEG},
+    {"FLAC", SF_FORMAT_FLAC},   {"Ogg", SF_FORMAT_OGG},        {"Opus", SF_FORMAT_OGG},
+    {"MP3", SF_FORMAT_MPEG},
     {"MAT4", SF_FORMAT_MAT4},   {"MAT5", SF_FORMAT_MAT5},      {"IRCAM", SF_FORMAT_IRCAM},
     {"AVR", SF_FORMAT_AVR},     {"MPC 2000", SF_FORMAT_MPC2K}, {"PAF", SF_FORMAT_PAF},
     {"PVF", SF_FORMAT_PVF},     {"VOC", SF_FORMAT_VOC},        {"IFF", SF_FORMAT_SVX},
@@ -187,8 +188,9 @@ TEST(ContainerTable, EveryExtensionWritesTheContainerItsRowNames)
     std::ifstream pageFile(OMBREL_MAN_PAGE_SOURCE);
     const std::string page((std::istreambuf_iterator<char>(pageFile)), {});
     const test::ScratchFolder folder;
-    test::writeSound(folder / "mono-in.wav", {1, 44100, kFloat, std::vector<float>(100, 0.25f)});
-    test::writeSound(folder / "stereo-in.wav", {2, 44100, kFloat, std::vector<float>(200, 0.25f)});
+    // At 48 kHz, which every container takes, Opus among them.
+    test::writeSound(folder / "mono-in.wav", {1, 48000, kFloat, std::vector<float>(100, 0.25f)});
+    test::writeSound(folder / "stereo-in.wav", {2, 48000, kFloat, std::vector<float>(200, 0.25f)});
     for (const ContainerRow& row : rows) {
         ASSERT_TRUE(kContainers.count(row.name)) << row.name;
         EXPECT_FALSE(row.extensions.empty()) << row.name;
@@ -202,7 +204,7 @@ TEST(ContainerTable, EveryExtensionWritesTheContainerItsRowNames)
                 if (row.monoOnly && input == std::string("stereo")) {
                     EXPECT_EQ(run.status, 1);
                     EXPECT_EQ(run.err, "ombrel render: libsndfile cannot write 2 channels at "
-                                       "44100 Hz to " + out + "\n");
+                                       "48000 Hz to " + out + "\n");
                     continue;
                 }
                 ASSERT_EQ(run.status, 0) << run.err;
@@ -210,8 +212,9 @@ TEST(ContainerTable, EveryExtensionWritesTheContainerItsRowNames)
                     EXPECT_EQ(std::filesystem::file_size(out), 100u * (input[0] == 'm' ? 1 : 2) * 4u);
                     continue;
                 }
-                EXPECT_EQ(test::readSound(out).format & SF_FORMAT_TYPEMASK,
-                          kContainers.at(row.name));
+                const int format = test::readSound(out).format;
+                EXPECT_EQ(format & SF_FORMAT_TYPEMASK, kContainers.at(row.name));
+                EXPECT_EQ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS, row.name == "Opus");
             }
         }
     }
@@ -230,7 +233,7 @@ TEST(ContainerTable, LongestRenderIsTheLimitTheToolHolds)
         SCOPED_TRACE(row.name);
         const std::string path = "o." + row.extensions.front();
         const auto formatFor = [&](std::int64_t length) {
-            return outputFormat(path, std::nullopt, kFloat, 1, 44100, length);
+            return outputFormat(path, std::nullopt, kFloat, 1, 48000, length);
         };
         std::smatch match;
         if (row.longest.starts_with("any length")) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <vector>
 
 #include "tools/ombrel/Counted.h"
 #include "tools/ombrel/ToolError.h"
@@ -18,6 +19,21 @@ std::string lowerCase(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// libsndfile's list of containers (SFC_GET_FORMAT_MAJOR_COUNT and
+// SFC_GET_FORMAT_MAJOR) or of sample formats (the SUBTYPE pair), in its order.
+std::vector<SF_FORMAT_INFO> formatList(int countCommand, int entryCommand)
+{
+    int count = 0;
+    sf_command(nullptr, countCommand, &count, sizeof count);
+    std::vector<SF_FORMAT_INFO> list(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO& info = list[static_cast<std::size_t>(i)];
+        info.format = i;
+        sf_command(nullptr, entryCommand, &info, sizeof info);
+    }
+    return list;
 }
 
 // Extensions beyond the one libsndfile gives each container: the short
@@ -43,15 +59,10 @@ int containerByExtension(const std::string& path)
     for (const Extension& more : kMoreExtensions)
         if (extension == more.name)
             return more.container;
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO info{};
-        info.format = i;
-        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+    for (const SF_FORMAT_INFO& info :
+         formatList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR))
         if (info.extension && lowerCase(info.extension) == extension)
             return info.format & SF_FORMAT_TYPEMASK;
-    }
     throw ToolError("libsndfile cannot write ." + extension + " files (" + path + ")");
 }
 
@@ -241,9 +252,15 @@ int chosenFormat(const std::string& path, std::optional<SampleFormat> requested,
                             " samples to " + path);
         return format;
     }
-    int inputSubtype = keptSubtype(inputFormat);
-    if (hasExtension(path, ".opus"))
-        inputSubtype = SF_FORMAT_OPUS;
+    // An .opus file is Opus or nothing: Vorbis would do in the same container.
+    if (hasExtension(path, ".opus")) {
+        if (!writable(SF_FORMAT_OGG | SF_FORMAT_OPUS, channels, sampleRate))
+            throw ToolError("cannot write " + path + ": Opus is written at 8, 12, 16, 24 and " +
+                            "48 kHz only, not at " + std::to_string(sampleRate) +
+                            " Hz; .ogg is Vorbis at any rate");
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    }
+    const int inputSubtype = keptSubtype(inputFormat);
     for (int subtype :
          {inputSubtype, int{SF_FORMAT_FLOAT}, int{SF_FORMAT_PCM_24}, int{SF_FORMAT_PCM_16},
           int{SF_FORMAT_VORBIS}, int{SF_FORMAT_MPEG_LAYER_III}})
@@ -251,15 +268,10 @@ int chosenFormat(const std::string& path, std::optional<SampleFormat> requested,
             return container | subtype;
     // Else the first libsndfile lists that the container holds: A-law for
     // WVE, DPCM for XI.
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO info{};
-        info.format = i;
-        sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof info);
+    for (const SF_FORMAT_INFO& info :
+         formatList(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE))
         if (writable(container | info.format, channels, sampleRate))
             return container | info.format;
-    }
     throw ToolError("libsndfile cannot write " + counted(channels, "channel") + " at " +
                     std::to_string(sampleRate) + " Hz to " + path);
 }
