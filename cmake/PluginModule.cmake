@@ -26,8 +26,11 @@
 # - the export list, as a version script on Linux (-fvisibility=hidden alone
 #   still exports weak template instances) and as the DLL's export table;
 # - its own C++ runtime, linked in statically, so that it loads into any host
-#   process whatever C++ runtime the host has and gives that runtime's
-#   exception reserve back when it is unloaded (formats/OwnRuntime.cpp);
+#   process whatever C++ runtime the host has (formats/OwnRuntime.cpp): on
+#   Linux only the few pieces that ask nothing of a newer C library, on
+#   Windows all of it, giving its exception reserve back when it is unloaded;
+# - on Linux, the check after each link that it asks no more of the system
+#   than glibc 2.17 (tests/check-module-floor.sh);
 # - the install rule, and so the module's place in the release packages, and
 #   its entry in the package description;
 # - its checks in ctest (ombrel_add_plugin_module_tests): the export list
@@ -94,6 +97,11 @@ function(ombrel_add_plugin_module target)
     if(NOT OMBREL_SANITIZE)
       target_link_options(${target} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc)
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/formats/OwnRuntime.cpp)
+      # The build fails on a module that asks more of the system than the
+      # oldest one it loads on (glibc 2.17), naming each symbol above it.
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check-module-floor.sh --remove $<TARGET_FILE:${target}>
+        VERBATIM)
     endif()
   endif()
 

@@ -1,11 +1,12 @@
-// Linked into every plug-in module, which carries its own copy of the C++
-// runtime. That runtime takes a reserve for exceptions (about 70 KB) when
-// the module is loaded and never gives it back. Hosts load and unload a
-// module many times while they scan for plug-ins, so the module returns the
-// reserve itself when it is unloaded.
+// Linked into every plug-in module, which carries its own copy of what it
+// uses of the C++ runtime, so that it loads into any host process whatever
+// C++ runtime the host has.
 
 #if defined(_WIN32)
-// Windows tells a DLL of every process and thread attach and detach. The
+// The DLL links the whole runtime statically. That runtime takes a reserve
+// for exceptions (about 70 KB) when the DLL is loaded and never gives it
+// back; hosts load and unload a module many times while they scan for
+// plug-ins, so the DLL returns the reserve itself. Windows tells a DLL of every process and thread attach and detach. The
 // module has nothing to set up, and the reserve to give back when
 // FreeLibrary unloads it. At process exit (`reserved` not null) there is
 // nothing to return.
@@ -30,17 +31,40 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, [[maybe_unused]] DWORD reason,
 }
 
 #else
-#include <version>  // names the C++ runtime in use
+// On Linux the module takes only a few pieces of the runtime, and none that
+// throws: the runtime's throwing machinery and its unwinder ask for symbols
+// of a newer C library than the oldest the module loads on. The plug-in side
+// is built without exceptions and allocates only with the nothrow `new`, so
+// these are all the allocation functions it needs; the runtime's own nothrow
+// `new` would call the throwing one inside a try block. Each `delete`
+// stays the runtime's (a call of `free`). The version script keeps them
+// all inside the module.
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
-#if defined(__GLIBCXX__)
-namespace __gnu_cxx {
-void __freeres() __attribute__((weak));
-}
-
-__attribute__((destructor)) static void releaseRuntimeReserve()
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (__gnu_cxx::__freeres)
-        __gnu_cxx::__freeres();
+    return std::malloc(size == 0 ? 1 : size);
 }
-#endif
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return ::operator new(size, tag);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    // aligned_alloc takes a size that is a multiple of the alignment.
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t wanted = size == 0 ? 1 : size;
+    if (wanted > SIZE_MAX - (align - 1))
+        return nullptr;
+    return std::aligned_alloc(align, (wanted + align - 1) & ~(align - 1));
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+{
+    return ::operator new(size, alignment, tag);
+}
 #endif

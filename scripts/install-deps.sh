@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev
   # the ombrel host: audio files, FFT, JSON, its manual page
   pkg-config libsndfile1-dev libfftw3-dev nlohmann-json3-dev scdoc
+  # the reading of decimal numbers in the modules (header-only)
+  libfast-float-dev
   # the LV2 edition's headers; lilv, with which a test reads its bundle as hosts do
   lv2-dev liblilv-dev
 )
@@ -31,6 +33,8 @@ case ${1:-} in
     packages+=(
       g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix
       dpkg-dev lintian file unzip
+      # the Debian 11 roots the release `ombrel` tool is linked against
+      debootstrap
     )
     # The aarch64 build links the `ombrel` host against Debian's arm64
     # libraries, installed beside the native ones.

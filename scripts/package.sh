@@ -24,31 +24,25 @@ checks=package.sh
 source scripts/problems.sh
 
 rm -rf build/package-amd64 build/package-arm64 build/package-windows dist
+mkdir dist
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Debian's hardening flags for ARCH, one kind (CPPFLAGS, CXXFLAGS, LDFLAGS):
-# fortified calls, the strong stack protector, read-only relocations bound
-# at load. The build type keeps its own optimisation, and no debug info is
-# made for files that are stripped.
-buildflags() {
-  DEB_HOST_ARCH=$1 DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2" \
-    dpkg-buildflags --get "$2"
-}
-
 for arch in amd64 arm64; do
   echo "== $arch package"
-  CXXFLAGS="$(buildflags $arch CPPFLAGS) $(buildflags $arch CXXFLAGS)" \
-    LDFLAGS="$(buildflags $arch LDFLAGS)" \
-    cmake --preset package-$arch -DOMBREL_WERROR=ON
+  # The build takes Debian's hardening flags itself, and links the tool
+  # against a Debian 11 root, so that the package installs there and on every
+  # later release (cmake/DebianPackageBuild.cmake).
+  CXXFLAGS= LDFLAGS= cmake --preset package-$arch -DOMBREL_WERROR=ON
   cmake --build --preset package-$arch -j6
   cpack --preset package-$arch
+  cp build/package-$arch/*.deb dist/
 done
 echo "== Windows zip"
 CXXFLAGS= LDFLAGS= cmake --preset package-windows -DOMBREL_WERROR=ON
 cmake --build --preset package-windows -j6
 cpack --preset package-windows
-rm -rf dist/_CPack_Packages
+cp build/package-windows/*.zip dist/
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package-amd64/CMakeCache.txt)
 amd64=dist/ombrel-demo_${version}_amd64.deb
@@ -66,13 +60,34 @@ for deb in "$amd64" "$arm64"; do
 done
 
 echo "== dependencies"
-# The arm64 list is written out (dpkg-shlibdeps cannot see cross libraries):
-# it must be the one dpkg-shlibdeps computes for the same code on amd64.
+# The list is written out (packaging/CMakeLists.txt). It must name the
+# packages whose libraries the files need, as dpkg-shlibdeps finds them in
+# the amd64 package, and Debian 11 must have each version it asks for.
 native=$(dpkg-deb -f "$amd64" Depends)
 cross=$(dpkg-deb -f "$arm64" Depends)
 echo "Depends: $native"
-[[ $native == "$cross" ]] ||
-  problem "the arm64 package depends on '$cross', the amd64 one on '$native': update packaging/CMakeLists.txt"
+[[ $native == "$cross" ]] || problem "the arm64 package depends on '$cross', the amd64 one on '$native'"
+mkdir -p "$work/shlibdeps/debian"
+printf 'Source: ombrel-demo\n\nPackage: ombrel-demo\nArchitecture: any\n' >"$work/shlibdeps/debian/control"
+dpkg-deb -x "$amd64" "$work/shlibdeps/files"
+computed=$(cd "$work/shlibdeps" && find files -type f \( -name '*.so' -o -name '*.clap' -o -path '*/bin/*' \) |
+  xargs dpkg-shlibdeps -O 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+names() { tr ',' '\n' | sed -E 's/^ *([^ (]+).*/\1/' | sort | tr '\n' ' '; }
+[[ $(names <<<"$computed") == $(names <<<"$native") ]] ||
+  problem "the packages depend on '$native', the files on '$computed': update packaging/CMakeLists.txt"
+for arch in amd64 arm64; do
+  root=$(bash scripts/link-root.sh $arch)
+  IFS=, read -ra wanted <<<"$native"
+  for want in "${wanted[@]}"; do
+    [[ $want =~ ^\ *([^ ]+)\ \(\>=\ ([^\)]+)\) ]] || continue
+    name=${BASH_REMATCH[1]} least=${BASH_REMATCH[2]}
+    deb=$(compgen -G "$root/var/cache/apt/archives/${name}_*.deb" | head -n 1) ||
+      { problem "$arch: Debian 11 has no $name"; continue; }
+    has=$(dpkg-deb -f "$deb" Version)
+    dpkg --compare-versions "$has" ge "$least" ||
+      problem "$arch: Debian 11 has $name $has, the package asks for $least or later"
+  done
+done
 
 echo "== build flags"
 # Every compile command carries the hardening flags, and the last word on
@@ -121,6 +136,21 @@ for arch in amd64 arm64; do
   OMBREL_MODULE=$work/$arch/usr/lib/vst/OmbrelDemo.so \
     run $arch build/package-$arch/tests/ombrel_shared_vector_tests --gtest_brief=1 ||
     problem "$arch: the packaged module does not give the shared vector's bits"
+done
+
+echo "== the packaged tool loads with Debian 11's libraries"
+# Started by the link root's own loader on the root's libraries alone; it
+# binds every symbol at load (-z now), so one that Debian 11 lacks fails here.
+for arch in amd64 arm64; do
+  root=$(bash scripts/link-root.sh $arch)
+  if [[ $arch == arm64 ]]; then
+    loader=$root/lib/ld-linux-aarch64.so.1 triplet=aarch64-linux-gnu
+  else
+    loader=$root/lib64/ld-linux-x86-64.so.2 triplet=x86_64-linux-gnu
+  fi
+  run $arch "$loader" --library-path "$root/lib/$triplet:$root/usr/lib/$triplet" \
+    "$work/$arch/usr/bin/ombrel" help >/dev/null ||
+    problem "$arch: the packaged ombrel does not run on Debian 11's libraries"
 done
 
 echo "== dist"

@@ -52,6 +52,10 @@ bash scripts/package.sh
 bash tests/package/contents.sh
 bash tests/package/installed.sh
 
+# The `user` preset's install, built and installed by a user who is not root.
+step "install for one user"
+bash tests/check-user-install.sh
+
 # Sanitizers: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the thread tests under ThreadSanitizer, and the whole suite again under g++'s
 # UndefinedBehaviorSanitizer, which sees the misaligned and mistyped accesses

@@ -4,7 +4,8 @@
 // of order compiles and runs, and calls the wrong one. The place of a
 // virtual function is read from its pointer to member, which under the
 // Itanium C++ ABI (g++ and clang, Linux and MinGW) holds 1 plus the
-// function's offset in the table.
+// function's offset in the table; on ARM it holds the offset itself, and
+// the mark of a virtual function is in the adjustment's lowest bit.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -29,7 +30,14 @@ std::ptrdiff_t slotOf(Function function)
     } representation;
     static_assert(sizeof function == sizeof representation);
     std::memcpy(&representation, &function, sizeof representation);
-    return (static_cast<std::ptrdiff_t>(representation.pointer) - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+    auto offset = static_cast<std::ptrdiff_t>(representation.pointer);
+#if defined(__aarch64__) || defined(__arm__)
+    EXPECT_EQ(representation.adjustment & 1, 1) << "not a virtual function";
+#else
+    EXPECT_EQ(offset & 1, 1) << "not a virtual function";
+    offset -= 1;
+#endif
+    return offset / static_cast<std::ptrdiff_t>(sizeof(void*));
 }
 
 // The slots of `functions`, which must be 0, 1, 2 and so on.

@@ -2,8 +2,10 @@
 # The core (the folder given, core/ by default) includes nothing from outside
 # itself: its quoted includes name only its own files under dsp/ or effect/
 # (or the Version.h that CMake writes there), and its system includes only
-# the C++ standard library and the compiler's x86 intrinsics. So it cannot
-# name any plug-in format's header, nor a host's, nor another library's.
+# the C++ standard library, the compiler's x86 intrinsics and fast_float (the
+# header-only reader of decimal numbers, in place of the C++ runtime's, which
+# would bring a newer C library into the modules). So it cannot name any
+# plug-in format's header, nor a host's, nor another library's.
 set -euo pipefail
 core=${1:-"$(dirname "$0")/../core"}
 # The headers of the C++20 standard library.
@@ -17,6 +19,7 @@ ranges ratio regex scoped_allocator semaphore set shared_mutex source_location s
 stack stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
 type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector version"
 standard=${standard//$'\n'/ }
+standard+=" fast_float/fast_float.h"
 bad=0
 while IFS= read -r line; do
   file=${line%%:*}

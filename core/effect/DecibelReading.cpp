@@ -1,9 +1,10 @@
 #include "effect/DecibelReading.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+
+#include <fast_float/fast_float.h>
 
 #include "dsp/FloatingPointMode.h"
 #include "effect/DecibelText.h"
@@ -35,7 +36,10 @@ std::optional<float> levelOfDecibelText(std::string_view text)
         return std::nullopt;
     double decibels = 0.0;
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, decibels, std::chars_format::fixed);
+    // fast_float, not std::from_chars: the C++ runtime's reading would bring
+    // its share of that runtime, and symbols of a newer C library, into the
+    // modules.
+    const auto [stop, error] = fast_float::from_chars(text.data(), end, decibels, fast_float::chars_format::fixed);
     if (error != std::errc() || stop != end || !std::isfinite(decibels) || decibels > 0.0)
         return std::nullopt;
     // The levels' decibels rise with their bit patterns, from zero (-inf dB)

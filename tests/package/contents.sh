@@ -66,9 +66,6 @@ for arch in amd64 arm64; do
   find_one deb "ombrel-demo_*_$arch.deb" || continue
   programs=$(modules $arch module | sed 's|^|usr/|')
   own_files="$deb_files"$'\n'"$programs"$'\n'"$(modules $arch file | sed 's|^|usr/|')"
-  # Only the native build computes its dependencies, and with them CPack adds
-  # the ldconfig calls that the lintian override answers.
-  [[ $arch != amd64 ]] || own_files+=$'\n'usr/share/lintian/overrides/ombrel-demo
   echo "$deb: $(du -k "$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$deb" Depends)"
   root=$work/$arch
   dpkg-deb -x "$deb" "$root"

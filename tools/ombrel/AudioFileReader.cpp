@@ -49,7 +49,10 @@ std::int64_t framesTheHeaderPromises(SNDFILE* file, const SF_INFO& info)
     const std::regex framesLine(R"(^ *[Ff]rames *: *([0-9]{1,18}) *$)");
     bool cutShort = false, streamed = false;
     std::int64_t dataBytes = 0, headerFrames = 0;
-    std::istringstream lines(log.c_str());
+    // A named string: a temporary would take the stream constructor that
+    // moves it in, which Debian 11's C++ runtime (g++ 10) does not have.
+    const std::string text = log.c_str();
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         if (std::regex_search(line, match, sizeLine)) {
