@@ -24,7 +24,7 @@ using ombrel::dsp::OutputRule;
 
 namespace {
 
-constexpr int kBlockLengths[] = {1, 4, 16, 32, 64, 128, 256, 1024};
+constexpr int kBlockLengths[] = {1, 4, 16, 32, 48, 64, 128, 256, 1024};
 constexpr int kScanLengths[] = {64, 1024};
 
 enum class Material { Noise, PositiveZeros, NegativeZeros };
@@ -84,7 +84,7 @@ void blockOnPath(benchmark::State& state, const std::string& path, Material mate
     }
     BlockPath forced = ombrel::dsp::fastestPath();
     if (path != kDispatched) {
-        forced = path == "Plain" ? BlockPath::Plain : path == "Sse2" ? BlockPath::Sse2 : BlockPath::Avx2;
+        forced = path == "Plain" ? BlockPath::Plain : path == "Sse2" ? BlockPath::Sse2 : path == "Avx2" ? BlockPath::Avx2 : BlockPath::Avx512;
         if (!ombrel::dsp::isSupported(forced)) {
             state.SkipWithError("not supported on this CPU");
             return;
@@ -135,26 +135,34 @@ public:
                     "cycles at the measured clock (%.2f GHz); speed as naive time / path time;\n"
                     "silence after rest as silent time / sounding time, both dispatched.\n\n",
                     gigahertz);
-        std::printf("| frames | naive ns | module ns | cycles | module | Sse2 | Avx2 | Plain | silent +0 | silent -0 |\n"
-                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("| frames | naive ns | module ns | cycles | module | Sse2 | Avx2 | Avx512 | Plain | Avx512 / Avx2 | silent +0 | silent -0 |\n"
+                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         for (int n : kBlockLengths) {
             const double naive = nsPerFrame("Sound/Naive", n), module = nsPerFrame("Sound/Dispatched", n);
-            std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", n, number(naive, "%.1f").c_str(),
-                        number(module, "%.2f").c_str(), number(module * gigahertz, "%.1f").c_str(),
-                        ratio(naive, module).c_str(), ratio(naive, nsPerFrame("Sound/Sse2", n)).c_str(),
+            std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", n,
+                        number(naive, "%.1f").c_str(), number(module, "%.2f").c_str(),
+                        number(module * gigahertz, "%.1f").c_str(), ratio(naive, module).c_str(),
+                        ratio(naive, nsPerFrame("Sound/Sse2", n)).c_str(),
                         ratio(naive, nsPerFrame("Sound/Avx2", n)).c_str(),
+                        ratio(naive, nsPerFrame("Sound/Avx512", n)).c_str(),
                         ratio(naive, nsPerFrame("Sound/Plain", n)).c_str(),
+                        ratio(nsPerFrame("Sound/Avx2", n), nsPerFrame("Sound/Avx512", n), "%.3f").c_str(),
                         ratio(nsPerFrame("SilencePositive/Dispatched", n), module, "%.3f").c_str(),
                         ratio(nsPerFrame("SilenceNegative/Dispatched", n), module, "%.3f").c_str());
         }
         std::printf("\nSubnormal outputs written as zeros (the VST 3, CLAP and LV2 rule), time against the\n"
-                    "defined floats on the same path:\n\n| frames | Sse2 | Avx2 |\n|---:|---:|---:|\n");
-        for (int n : kBlockLengths)
-            std::printf("| %d | %s | %s |\n", n,
-                        ratio(nsPerFrame("SoundSubnormalAsZero/Sse2", n), nsPerFrame("Sound/Sse2", n), "%.3f").c_str(),
-                        ratio(nsPerFrame("SoundSubnormalAsZero/Avx2", n), nsPerFrame("Sound/Avx2", n), "%.3f").c_str());
+                    "defined floats on the same path:\n\n| frames | Sse2 | Avx2 | Avx512 |\n|---:|---:|---:|---:|\n");
+        for (int n : kBlockLengths) {
+            std::printf("| %d |", n);
+            for (const char* path : {"Sse2", "Avx2", "Avx512"})
+                std::printf(" %s |", ratio(nsPerFrame(std::string("SoundSubnormalAsZero/") + path, n),
+                                           nsPerFrame(std::string("Sound/") + path, n), "%.3f")
+                                         .c_str());
+            std::printf("\n");
+        }
+        printTargets(gigahertz);
         std::printf("\nLinear fit of the time per block over these lengths, ns per block + ns per frame:\n");
-        for (const char* path : {"Dispatched", "Sse2", "Avx2", "Naive"})
+        for (const char* path : {"Dispatched", "Sse2", "Avx2", "Avx512", "Naive"})
             printFit(path);
         std::printf("\nThe scan for silence and NaN or infinity of a block that starts with a zero, alone:\n");
         for (int n : kScanLengths)
@@ -163,6 +171,40 @@ public:
     }
 
 private:
+    // What the AVX-512F loop is held to, on a CPU that has it.
+    void printTargets(double gigahertz) const
+    {
+        const auto speedUp = [this](int n) { return ratioOf(nsPerFrame("Sound/Avx2", n), nsPerFrame("Sound/Avx512", n)); };
+        if (speedUp(1024) <= 0.0) {
+            std::printf("\nTargets of the AVX-512F loop: skipped, this CPU has no AVX-512F.\n");
+            return;
+        }
+        const auto line = [](const char* what, double value, bool met) {
+            std::printf("  %-44s %7.3f: %s\n", what, value, met ? "met" : "missed");
+        };
+        std::printf("\nTargets of the AVX-512F loop:\n");
+        const double cycles = nsPerFrame("Sound/Avx512", 1024) * gigahertz;
+        line("cycles per frame at 1024 frames, at most 9.5", cycles, cycles <= 9.5);
+        line("AVX2 time / AVX-512F time at 1024, at least 1.4", speedUp(1024), speedUp(1024) >= 1.4);
+        line("AVX2 time / AVX-512F time at 256, at least 1.2", speedUp(256), speedUp(256) >= 1.2);
+        double slowest = 1e9;
+        for (int n : kBlockLengths)
+            slowest = std::min(slowest, speedUp(n));
+        // Below its threshold the AVX-512F path runs the AVX2 loops: the same
+        // code, within the run's spread.
+        line("the least of them at any length, at least 0.98", slowest, slowest >= 0.98);
+        double silent = 0.0;
+        for (int n : kBlockLengths)
+            for (const char* material : {"SilencePositive/Dispatched", "SilenceNegative/Dispatched"})
+                silent = std::max(silent, ratioOf(nsPerFrame(material, n), nsPerFrame("Sound/Dispatched", n)));
+        line("silent time / sounding time, the most, at most 1", silent, silent <= 1.0);
+    }
+
+    static double ratioOf(double numerator, double denominator)
+    {
+        return numerator > 0.0 && denominator > 0.0 ? numerator / denominator : 0.0;
+    }
+
     void printFit(const std::string& path) const
     {
         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -194,14 +236,14 @@ private:
 
 void registerAll()
 {
-    for (const char* path : {kNaive, "Plain", "Sse2", "Avx2", kDispatched})
+    for (const char* path : {kNaive, "Plain", "Sse2", "Avx2", "Avx512", kDispatched})
         for (int n : kBlockLengths)
             benchmark::RegisterBenchmark((std::string("Sound/") + path).c_str(), blockOnPath, path, Material::Noise,
                                          OutputRule::Defined)
                 ->Arg(n);
     // The output rule of the VST 3, CLAP and LV2 editions beside the defined
     // floats of the same paths.
-    for (const char* path : {"Sse2", "Avx2"})
+    for (const char* path : {"Sse2", "Avx2", "Avx512"})
         for (int n : kBlockLengths)
             benchmark::RegisterBenchmark((std::string("SoundSubnormalAsZero/") + path).c_str(), blockOnPath, path,
                                          Material::Noise, OutputRule::SubnormalAsZero)

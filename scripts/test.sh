@@ -93,3 +93,8 @@ if ((${#skipped[@]})); then
 else
   echo "steps: $steps passed, 0 failed"
 fi
+# The machines that run the tests differ: which frame loops this run covered.
+echo "frame loops:"
+build/release/tests/ombrel_unit_tests --gtest_filter=BlockPaths.EachLoopIsAvailableWhereverTheCpuHasIt |
+  sed -n 's/^\[ path     \] /  /p'
+echo "  and, with qemu-x86_64, Sse2 on a CPU without AVX and Avx2 on one without AVX-512F"

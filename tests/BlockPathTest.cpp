@@ -220,7 +220,7 @@ bool restsThrough(const std::vector<float>& x, const AllpassCascade& cascade)
 std::vector<BlockPath> supportedPaths()
 {
     std::vector<BlockPath> paths;
-    for (BlockPath p : {BlockPath::Plain, BlockPath::Sse2, BlockPath::Avx2})
+    for (BlockPath p : {BlockPath::Plain, BlockPath::Sse2, BlockPath::Avx2, BlockPath::Avx512})
         if (isSupported(p))
             paths.push_back(p);
     return paths;
@@ -236,6 +236,15 @@ int randomBlockLength(std::mt19937& random)
     if (kind < 90)
         return std::uniform_int_distribution<int>(65, 1024)(random);
     return std::uniform_int_distribution<int>(1025, 8192)(random);
+}
+
+// Lengths at each side of those where the block routine changes its way:
+// frame by frame below 4, the AVX-512F wavefront from 56 (and its groups of
+// 8 after a fill of 24 steps), chunks of 8192.
+int thresholdLength(std::mt19937& random)
+{
+    static constexpr int lengths[] = {3, 4, 5, 23, 24, 25, 31, 32, 33, 55, 56, 57, 63, 64, 65, 8191, 8192, 8193};
+    return lengths[random() % std::size(lengths)];
 }
 
 float randomGain(std::mt19937& random)
@@ -303,14 +312,15 @@ struct Coverage {
 // every supported path side by side, in blocks of random length, arrangement
 // and gain, each path under a hostile host mode. After every block the whole
 // memory and both cascades' state must match the definition bit for bit.
-Coverage compareWithDefinition(Material& material, long frames, unsigned seed)
+Coverage compareWithDefinition(Material& material, long frames, unsigned seed,
+                               int (*blockLength)(std::mt19937&) = randomBlockLength)
 {
     std::mt19937 random(seed);
     SideBySide sides;
     std::vector<float> ch1, ch2;
     Coverage coverage;
     for (long block = 0; coverage.frames < frames; ++block) {
-        const int length = randomBlockLength(random);
+        const int length = blockLength(random);
         const int count = std::max(length, 0);
         ch1.resize(count);
         ch2.resize(count);
@@ -387,18 +397,47 @@ Definition restedOn(float zero)
 
 }  // namespace
 
-TEST(BlockPaths, PlainAndSse2AreAvailableOnX86AndAvx2WhereverTheCpuHasIt)
+// Says which loops this run covers: the machines that run the tests differ.
+TEST(BlockPaths, EachLoopIsAvailableWhereverTheCpuHasIt)
 {
     EXPECT_TRUE(isSupported(BlockPath::Plain));
 #if defined(__x86_64__) || defined(__i386__)
+    const bool avx2 = __builtin_cpu_supports("avx2"), avx512 = avx2 && __builtin_cpu_supports("avx512f");
     EXPECT_TRUE(isSupported(BlockPath::Sse2));
-    EXPECT_EQ(isSupported(BlockPath::Avx2), __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(ombrel::dsp::fastestPath(), __builtin_cpu_supports("avx2") ? BlockPath::Avx2 : BlockPath::Sse2);
+    EXPECT_EQ(isSupported(BlockPath::Avx2), avx2);
+    EXPECT_EQ(isSupported(BlockPath::Avx512), avx512);
+    EXPECT_EQ(ombrel::dsp::fastestPath(), avx512 ? BlockPath::Avx512 : avx2 ? BlockPath::Avx2 : BlockPath::Sse2);
 #else
     EXPECT_EQ(ombrel::dsp::fastestPath(), BlockPath::Plain);
 #endif
-    for (BlockPath p : supportedPaths())
-        std::cout << "[ path     ] " << nameOf(p) << " runs here\n";
+    for (BlockPath p : {BlockPath::Plain, BlockPath::Sse2, BlockPath::Avx2, BlockPath::Avx512}) {
+        if (isSupported(p))
+            std::cout << "[ path     ] " << nameOf(p) << " runs here\n";
+        else
+            std::cout << "[ path     ] " << nameOf(p) << " skipped: this CPU has no "
+                      << (p == BlockPath::Avx512 ? "AVX-512F" : p == BlockPath::Avx2 ? "AVX2" : "x86") << "\n";
+    }
+}
+
+TEST(BlockPaths, WithoutAvx512FTheChosenPathIsAvx2)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx512f"))
+        GTEST_SKIP() << "this CPU has AVX-512F";
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "this CPU has no AVX2";
+    EXPECT_EQ(ombrel::dsp::fastestPath(), BlockPath::Avx2);
+#else
+    GTEST_SKIP() << "not x86";
+#endif
+}
+
+TEST(BlockPaths, SplitsAroundEveryLengthThresholdGiveTheBitsOfTheDefinitionOnEveryPath)
+{
+    Material material(8);
+    const Coverage coverage = compareWithDefinition(material, 3'000'000, 61, thresholdLength);
+    EXPECT_GE(coverage.frames, 3'000'000);
+    EXPECT_GT(coverage.nonFiniteSamples, 0);
 }
 
 TEST(BlockPaths, TenMillionFramesOfVariedMaterialGiveTheBitsOfTheDefinitionOnEveryPath)

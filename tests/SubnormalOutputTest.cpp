@@ -68,7 +68,7 @@ bool sameState(const AllpassCascade& a, const AllpassCascade& b)
 
 TEST(SubnormalOutput, IsWrittenAsAZeroOfItsSignOnEveryPathAndLeavesTheStateAsDefined)
 {
-    for (const BlockPath path : {BlockPath::Plain, BlockPath::Sse2, BlockPath::Avx2}) {
+    for (const BlockPath path : {BlockPath::Plain, BlockPath::Sse2, BlockPath::Avx2, BlockPath::Avx512}) {
         if (!ombrel::dsp::isSupported(path))
             continue;
         for (const Source source : {Source::Held, Source::PerFrame, Source::Live}) {

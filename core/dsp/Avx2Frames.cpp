@@ -534,14 +534,7 @@ struct EachFrame {
 [[gnu::noinline, OMBREL_AVX2]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    // The block itself where it is all finite: a copy of it would be read
-    // back before its stores had landed.
-    if (finite == run.frames) {
-        withFrameWriters(run, FiniteFrames{run});
-    } else {
-        const StereoFrames finitePart = part(run, 0, finite);
-        withFrameWriters(finitePart, FiniteFrames{finitePart});
-    }
+    withFirstFrames<FiniteFrames>(run, finite);
     return finite;
 }
 

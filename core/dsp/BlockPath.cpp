@@ -15,6 +15,9 @@ bool isSupported(BlockPath path)
     case BlockPath::Avx2:
         __builtin_cpu_init();  // this may run before the runtime's own initialisers
         return __builtin_cpu_supports("avx2");
+    case BlockPath::Avx512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #endif
     default:
         return false;
@@ -23,6 +26,8 @@ bool isSupported(BlockPath path)
 
 BlockPath fastestPath()
 {
+    if (isSupported(BlockPath::Avx512))
+        return BlockPath::Avx512;
     if (isSupported(BlockPath::Avx2))
         return BlockPath::Avx2;
     if (isSupported(BlockPath::Sse2))
@@ -39,6 +44,8 @@ const char* nameOf(BlockPath path)
         return "Sse2";
     case BlockPath::Avx2:
         return "Avx2";
+    case BlockPath::Avx512:
+        return "Avx512";
     }
     return "?";
 }

@@ -8,6 +8,7 @@ enum class BlockPath {
     Plain,  // one sample at a time, each section as AllpassCascade computes it; every CPU
     Sse2,   // two channels in two lanes; every x86 CPU
     Avx2,   // both channels' eight sections in four-lane registers; x86 with AVX2
+    Avx512, // each channel's eight sections in one eight-lane register for long blocks, Avx2 below; x86 with AVX-512F
 };
 
 // Whether this build and this CPU can run the path.

@@ -116,6 +116,20 @@ inline StereoFrames part(const StereoFrames& run, std::int64_t start, std::int64
             frames, run.output};
 }
 
+// withFrameWriters with a Loop{frames} on the block's first `count` frames:
+// on the block itself where that is all of it, as a copy would be read back
+// before its stores had landed.
+template <typename Loop>
+[[gnu::always_inline]] inline void withFirstFrames(const StereoFrames& block, std::int64_t count)
+{
+    if (count == block.frames) {
+        withFrameWriters(block, Loop{block});
+    } else {
+        const StereoFrames first = part(block, 0, count);
+        withFrameWriters(first, Loop{first});
+    }
+}
+
 // What a block's input holds, as far as the block routine cares.
 enum class Silence : std::uint8_t { None, PositiveZero, NegativeZero };
 struct InputScan {
@@ -166,6 +180,12 @@ std::int64_t runFinite(const StereoFrames& run);
 void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace avx2
+namespace avx512 {  // only on CPUs with AVX-512F, and only for long blocks: shorter ones run avx2's
+// From this length on the AVX-512F loop is faster than the AVX2 one
+// (measured: bench/). runFinite takes a block at least this long.
+constexpr std::int64_t kLongBlock = 56;
+std::int64_t runFinite(const StereoFrames& run);
+}  // namespace avx512
 #endif
 
 }  // namespace ombrel::dsp

@@ -27,8 +27,10 @@ float filterInLanes(StereoState& s, int channel, double x)
     return static_cast<float>(v);
 }
 
+// Each kind of gain and output rule a function of its own, out of line, so
+// that the dispatch is a jump and each keeps the prologue it needs.
 template <typename Gain, typename Output>
-void filterFrames(const StereoFrames& run, Gain gain, Output)
+[[gnu::noinline]] void filterFrames(const StereoFrames& run, Gain gain, Output)
 {
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
         const float x1 = run.in1[i];
@@ -41,7 +43,7 @@ void filterFrames(const StereoFrames& run, Gain gain, Output)
 }
 
 template <typename Gain, typename Output>
-void filterFramesRestarting(const StereoFrames& run, Gain gain, Output)
+[[gnu::noinline]] void filterFramesRestarting(const StereoFrames& run, Gain gain, Output)
 {
     AllpassCascade cascade1 = cascadeOf(run.state, 0), cascade2 = cascadeOf(run.state, 1);
     for (std::int64_t i = 0, frames = run.frames; i < frames; ++i) {
@@ -61,7 +63,12 @@ void filterFramesRestarting(const StereoFrames& run, Gain gain, Output)
 std::int64_t runFinite(const StereoFrames& frames)
 {
     const std::int64_t finite = finiteFrames(frames.in1, frames.in2, frames.frames);
-    runFrameByFrame(part(frames, 0, finite));
+    // The block itself where it is all finite: a copy would be read back
+    // before its stores had landed.
+    if (finite == frames.frames)
+        runFrameByFrame(frames);
+    else
+        runFrameByFrame(part(frames, 0, finite));
     return finite;
 }
 

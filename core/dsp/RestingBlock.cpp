@@ -17,7 +17,7 @@ namespace ombrel::dsp {
 namespace {
 
 template <typename Gain, typename Output>
-void writeResting(const StereoFrames& run, float y1, float y2, Gain gain, Output)
+[[gnu::noinline]] void writeResting(const StereoFrames& run, float y1, float y2, Gain gain, Output)
 {
     float* const out1 = run.out1;
     float* const out2 = run.out2;

@@ -48,7 +48,7 @@ inline void writeOutput(float* out1, float* out2, Gain gain, Output, std::int64_
 // The state stays in memory, and each section's pair is loaded and stored
 // once per frame.
 template <typename Gain, typename Output>
-void filterEachFrame(const StereoFrames& run, Gain gain, Output output)
+[[gnu::noinline]] void filterEachFrame(const StereoFrames& run, Gain gain, Output output)
 {
     double* const older = run.state.older;
     double* const newer = run.state.newer;
@@ -152,7 +152,7 @@ void storeHalf(const Half& f, StereoState& s, int first)
 constexpr std::int64_t kStretch = 256;  // frames per pass: the buffer stays in the first-level cache
 
 template <typename Gain, typename Output>
-void runHalves(const StereoFrames& run, Gain gain, Output output)
+[[gnu::noinline]] void runHalves(const StereoFrames& run, Gain gain, Output output)
 {
     Half first = loadHalf(run.state, 0), second = loadHalf(run.state, 4);
     alignas(16) double middle[2 * kStretch];  // sections 3's outputs, {channel 1, channel 2}
@@ -170,6 +170,16 @@ void runHalves(const StereoFrames& run, Gain gain, Output output)
     storeHalf(first, run.state, 0);
     storeHalf(second, run.state, 4);
 }
+
+// runHalves for withFirstFrames.
+struct Halves {
+    const StereoFrames& run;
+    template <typename Gain, typename Output>
+    void operator()(Gain gain, Output output) const
+    {
+        runHalves(run, gain, output);
+    }
+};
 
 // Accumulates, four frames at a time, whether any sample differs from its
 // channel's first (where that one is a zero) and whether any is non-finite.
@@ -225,11 +235,10 @@ std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t fra
 [[gnu::noinline]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    const StereoFrames finitePart = part(run, 0, finite);
     if (finite < kFrameByFrame)
-        runFrameByFrame(finitePart);
+        runFrameByFrame(part(run, 0, finite));
     else
-        withFrameWriters(run, [&](auto gain, auto output) { runHalves(finitePart, gain, output); });
+        withFirstFrames<Halves>(run, finite);
     return finite;
 }
 

@@ -1,8 +1,11 @@
 #include "dsp/StereoBlock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <bit>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "dsp/FloatingPointMode.h"
@@ -17,11 +20,16 @@ struct FrameLoops {
     std::int64_t (*runFinite)(const StereoFrames&);
     void (*runFrameByFrame)(const StereoFrames&);
     InputScan (*scan)(const float*, const float*, std::int64_t);
+    // A loop for blocks of longFrom frames or more, if there is one.
+    std::int64_t (*runLongFinite)(const StereoFrames&) = nullptr;
+    std::int64_t longFrom = std::numeric_limits<std::int64_t>::max();
 };
 
 FrameLoops frameLoopsOn(BlockPath path)
 {
 #if defined(OMBREL_X86_KERNELS)
+    if (path == BlockPath::Avx512 && isSupported(BlockPath::Avx512))
+        return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput, avx512::runFinite, avx512::kLongBlock};
     if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
         return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput};
     if (path == BlockPath::Sse2)
@@ -34,7 +42,7 @@ FrameLoops frameLoopsOn(BlockPath path)
 
 // Chosen once, when the module loads.
 const FrameLoops kFrameLoops[] = {frameLoopsOn(BlockPath::Plain), frameLoopsOn(BlockPath::Sse2),
-                                  frameLoopsOn(BlockPath::Avx2)};
+                                  frameLoopsOn(BlockPath::Avx2), frameLoopsOn(BlockPath::Avx512)};
 const BlockPath kFastestPath = fastestPath();
 
 // Blocks this short, as hosts send them that call frame by frame, go the
@@ -84,17 +92,27 @@ class BlockRoutine {
 public:
     BlockRoutine(StereoCascades& cascades, const FrameLoops& loops) : c_(cascades), loops_(loops) {}
 
-    // True if it has run the block: a short one whose samples all sound,
-    // with nothing else to take care of. Frame by frame it reads and writes
-    // in the plain loop's order, whatever the buffers share.
+    // True if it has run the block: a short one whose samples all sound, or
+    // all are one zero on channels known to rest for it, with nothing else
+    // to take care of. Frame by frame it reads and writes in the plain
+    // loop's order, whatever the buffers share.
     bool runShort(GainSource gain, const float* const* inputs, float* const* outputs, std::int64_t frames,
                   OutputRule output)
     {
         const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
-        if (c_.mayBeNonFinite_ || !allSounding(block.in1, block.in2, block.frames))
+        if (c_.mayBeNonFinite_)
             return false;
-        loops_.runFrameByFrame(block);
-        c_.rest_[0] = c_.rest_[1] = {};
+        if (allSounding(block.in1, block.in2, block.frames)) {
+            loops_.runFrameByFrame(block);
+            c_.rest_[0] = c_.rest_[1] = {};
+            return true;
+        }
+        // So that a host that calls frame by frame pays no more for silence
+        // than for sound.
+        const std::optional<float> y1 = knownRest(0, block.in1, frames), y2 = knownRest(1, block.in2, frames);
+        if (!y1 || !y2)
+            return false;
+        writeRestingBlock(block, *y1, *y2);
         return true;
     }
 
@@ -114,6 +132,12 @@ public:
     }
 
 private:
+    // The frames before the first non-finite one, on the loop for the length.
+    std::int64_t runFiniteFrames(const StereoFrames& run) const
+    {
+        return (run.frames >= loops_.longFrom ? loops_.runLongFinite : loops_.runFinite)(run);
+    }
+
     // The last block may have ended on a non-finite frame.
     void restartIfLeftNonFinite()
     {
@@ -138,7 +162,7 @@ private:
         // Cut after every frame with a NaN or an infinity, so that a cascade
         // that frame leaves non-finite starts again before the next one.
         for (std::int64_t start = 0;;) {
-            start += loops_.runFinite(part(chunk, start, chunk.frames - start));
+            start += runFiniteFrames(part(chunk, start, chunk.frames - start));
             if (start == chunk.frames)
                 return;
             const std::int64_t bad = start + finiteFrames(chunk.in1 + start, chunk.in2 + start, chunk.frames - start);
@@ -162,12 +186,23 @@ private:
         if (restsAtPositiveZero(y1) || restsAtPositiveZero(y2))
             runBesideFresh(run, restsAtPositiveZero(y1), restsAtPositiveZero(y2));
         else
-            loops_.runFinite(run);
+            runFiniteFrames(run);
         // A channel that did not rest has moved.
         if (!y1)
             c_.rest_[0] = {};
         if (!y2)
             c_.rest_[1] = {};
+    }
+
+    // The channel's resting output for these few samples, if they all have
+    // the bits of one zero and the channel is known to rest for it.
+    std::optional<float> knownRest(int channel, const float* in, std::int64_t frames) const
+    {
+        if (!isZero(in[0]) || std::memcmp(in, in + 1, sizeof(float) * static_cast<std::size_t>(frames - 1)) != 0)
+            return std::nullopt;
+        const ChannelRest& rest = c_.rest_[channel];
+        const int sign = std::signbit(in[0]);
+        return rest.proven[sign] ? std::optional<float>(rest.output[sign]) : std::nullopt;
     }
 
     static bool restsAtPositiveZero(const std::optional<float>& y)
@@ -186,7 +221,7 @@ private:
             setCascade(c_.state_, 0, AllpassCascade());
         if (fresh2)
             setCascade(c_.state_, 1, AllpassCascade());
-        loops_.runFinite(run);
+        runFiniteFrames(run);
         if (fresh1)
             setCascade(c_.state_, 0, rested1);
         if (fresh2)
