@@ -40,10 +40,6 @@
 #   (ombrel_write_plugin_module_list), from which the release checks know
 #   each module's place in the packages, its other files and its exports;
 # - its FUZZERS in the fuzz build, and in the list scripts/fuzz.sh runs.
-# OMBREL_CHECK_MODULE_FLOOR is OFF only where the modules built are not the
-# ones tested: tests/roots/ binds the installed ones over them in a Debian 13
-# root, whose glibc gives fmod the version GLIBC_2.38.
-option(OMBREL_CHECK_MODULE_FLOOR "Fail the build on a plug-in module that needs more than glibc 2.17" ON)
 function(ombrel_add_plugin_module target)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
     "FORMAT;TITLE;PACKAGE_ENTRY;OUTPUT_NAME;SUFFIX;DIRECTORY;INSTALL_DESTINATION"
@@ -99,15 +95,14 @@ function(ombrel_add_plugin_module target)
     # then shares the process's C++ runtime, so that they see its allocations,
     # and its calls into them are resolved when it is loaded.
     if(NOT OMBREL_SANITIZE)
-      target_link_options(${target} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc)
+      # fmod goes to its oldest version (formats/OwnRuntime.cpp).
+      target_link_options(${target} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--wrap=fmod)
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/formats/OwnRuntime.cpp)
       # The build fails on a module that asks more of the system than the
       # oldest one it loads on (glibc 2.17), naming each symbol above it.
-      if(OMBREL_CHECK_MODULE_FLOOR)
-        add_custom_command(TARGET ${target} POST_BUILD
-          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check-module-floor.sh --remove $<TARGET_FILE:${target}>
-          VERBATIM)
-      endif()
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check-module-floor.sh --remove $<TARGET_FILE:${target}>
+        VERBATIM)
     endif()
   endif()
 

@@ -67,4 +67,22 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 {
     return ::operator new(size, alignment, tag);
 }
+
+// glibc 2.38 gave fmod a new symbol version (only its error reporting
+// changed; the result of fmod is exact in every version), so a module linked
+// on a newer system would not load on an older one. The link wraps fmod
+// (-Wl,--wrap=fmod) and sends the module's calls to the version every glibc
+// of this processor has.
+extern "C" double ombrel_oldest_fmod(double x, double y);
+#if defined(__x86_64__)
+__asm__(".symver ombrel_oldest_fmod, fmod@GLIBC_2.2.5");
+#elif defined(__aarch64__)
+__asm__(".symver ombrel_oldest_fmod, fmod@GLIBC_2.17");
+#else
+#error "name the oldest glibc version of fmod on this processor"
+#endif
+extern "C" double __wrap_fmod(double x, double y)
+{
+    return ombrel_oldest_fmod(x, y);
+}
 #endif

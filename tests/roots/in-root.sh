@@ -25,10 +25,9 @@ trap 'rm -f "$log"' EXIT
 cmake_version=$(cmake --version | sed -n '1s/.* //p')
 if dpkg --compare-versions "$cmake_version" ge 3.25; then
   # The modules built here are not the ones tested (with-package.sh binds
-  # the installed ones over them), and built against a newer glibc than the
-  # release build's they may ask more of it.
-  if ! { cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBREL_BUILD_BENCHMARKS=OFF \
-           -DOMBREL_CHECK_MODULE_FLOOR=OFF &&
+  # the installed ones over them), but their link against this release's
+  # glibc must still pass the floor check.
+  if ! { cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBREL_BUILD_BENCHMARKS=OFF &&
          cmake --build "$build" -j6; } >"$log" 2>&1; then
     grep -m 20 -E 'error|Error' "$log" >&2 || tail -n 20 "$log" >&2
     echo "roots: $release: FAILED: the tree does not build with $compiler" >&2
