@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,7 +36,7 @@ public:
     double line[16] = {};
 };
 
-std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+std::uint64_t bitsOf(double x) { return ombrel::bitCast<std::uint64_t>(x); }
 
 }  // namespace
 
@@ -59,8 +59,8 @@ TEST(AllpassCascade, ImpulseResponseStartsWithKTimesB0EightTimes)
 
     AllpassCascade cascade;
     const float first = cascade.processSample(1.0);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(first),
-              std::bit_cast<std::uint32_t>(static_cast<float>(expected)));
+    EXPECT_EQ(ombrel::bitCast<std::uint32_t>(first),
+              ombrel::bitCast<std::uint32_t>(static_cast<float>(expected)));
     EXPECT_NEAR(first, 0.521, 0.001);
     EXPECT_NEAR(cascade.processSample(0.0), -0.680, 0.001);
     EXPECT_NEAR(cascade.processSample(0.0), -0.238, 0.001);
@@ -72,8 +72,8 @@ TEST(AllpassCascade, StateAndOutputMatchTheLineShiftFormulationBitForBit)
     LineShiftReference reference;
     const double inputs[] = {1.0, -0.5, 0.25, 0.0, 3.0e-39, -1.0e30, 0.125, 0.0, 0.0};
     for (double x : inputs) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(cascade.processSample(x)),
-                  std::bit_cast<std::uint32_t>(reference.process(x)));
+        EXPECT_EQ(ombrel::bitCast<std::uint32_t>(cascade.processSample(x)),
+                  ombrel::bitCast<std::uint32_t>(reference.process(x)));
         for (int i = 0; i < 16; ++i)
             ASSERT_EQ(bitsOf(cascade.state()[i]), bitsOf(reference.line[i])) << "position " << i;
     }
@@ -91,7 +91,7 @@ TEST(AllpassCascade, ZerosIntoAFreshCascadeStayZero)
 {
     AllpassCascade cascade;
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(cascade.processSample(0.0)), 0u);
+        ASSERT_EQ(ombrel::bitCast<std::uint32_t>(cascade.processSample(0.0)), 0u);
     for (double s : cascade.state())
         EXPECT_EQ(bitsOf(s), 0u);
 }
@@ -160,8 +160,8 @@ TEST(AllpassCascade, AnyNonFiniteStateValueRestartsTheCascadeBeforeItFilters)
                 cascade.processSample(0.1 * i);
             cascade.state()[position] = value;
             AllpassCascade fresh;
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(cascade.processSample(0.5)),
-                      std::bit_cast<std::uint32_t>(fresh.processSample(0.5)))
+            EXPECT_EQ(ombrel::bitCast<std::uint32_t>(cascade.processSample(0.5)),
+                      ombrel::bitCast<std::uint32_t>(fresh.processSample(0.5)))
                 << "position " << position << ", " << value;
             EXPECT_EQ(cascade.state(), fresh.state()) << "position " << position;
         }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -197,8 +197,8 @@ void processOn(BlockPath path, StereoCascades& cascades, const Buffers& b, float
     processBlock(path, cascades, ombrel::dsp::GainSource::live(gain), b.inputs, b.outputs, frames);
 }
 
-bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFF) == 0; }
-bool sameFloatBits(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
+bool isZero(float x) { return (ombrel::bitCast<std::uint32_t>(x) & 0x7FFFFFFF) == 0; }
+bool sameFloatBits(float x, float y) { return ombrel::bitCast<std::uint32_t>(x) == ombrel::bitCast<std::uint32_t>(y); }
 bool sameBits(const AllpassCascade::State& a, const AllpassCascade::State& b)
 {
     return std::memcmp(a.data(), b.data(), sizeof(AllpassCascade::State)) == 0;

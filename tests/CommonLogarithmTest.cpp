@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +12,7 @@ using ombrel::effect::commonLogarithm;
 
 namespace {
 
-std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+std::uint64_t bitsOf(double x) { return ombrel::bitCast<std::uint64_t>(x); }
 
 // True if `ours` is the double nearest to the wider reference value, or the
 // reference lies too near the midpoint between two doubles to tell.
@@ -52,7 +52,7 @@ TEST(CommonLogarithm, IsTheNearestDoubleOverTheFloatLevelsAndBeyond)
         GTEST_SKIP() << "no long double wider than double here to compare with";
     // Every 4099th positive float: all binades, near-1 levels included.
     for (std::uint32_t bits = 1; bits < 0x7F800000; bits += 4099) {
-        const double x = std::bit_cast<float>(bits);
+        const double x = ombrel::bitCast<float>(bits);
         ASSERT_TRUE(isNearestDouble(x, commonLogarithm(x), std::log10(static_cast<long double>(x))));
     }
     // Doubles near 1 (where the result is tiny), at the reduction boundary

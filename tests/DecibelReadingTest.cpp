@@ -2,7 +2,7 @@
 // VST 3 and CLAP editions share.
 #include <gtest/gtest.h>
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,7 +33,7 @@ std::string textOf(float level)
 
 std::uint32_t bitsOf(std::optional<float> level)
 {
-    return level ? std::bit_cast<std::uint32_t>(*level) : 0xFFFFFFFFu;
+    return level ? ombrel::bitCast<std::uint32_t>(*level) : 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -97,9 +97,9 @@ TEST(DecibelReading, EveryTextReadsBackAsTheLargestLevelWithIt)
     std::vector<float> levels = {0.0f, 1.0f, kBelowOne, 0.5f, 0.1f, kSmallest, 2 * kSmallest,
                                  std::numeric_limits<float>::min()};
     std::mt19937 random(11);
-    std::uniform_int_distribution<std::uint32_t> bits(0, std::bit_cast<std::uint32_t>(1.0f));
+    std::uniform_int_distribution<std::uint32_t> bits(0, ombrel::bitCast<std::uint32_t>(1.0f));
     for (int i = 0; i < 10000; ++i)
-        levels.push_back(std::bit_cast<float>(bits(random)));
+        levels.push_back(ombrel::bitCast<float>(bits(random)));
     int failures = 0;
     for (float level : levels) {
         const std::string text = textOf(level);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,9 +74,9 @@ TEST(DecibelText, KnownLevels)
         {1.0e-6f, "-120.000"},
         // The only levels whose text a logarithm one ulp off either way
         // would change (to 35.92315, 403.7395, 423.7395).
-        {std::bit_cast<float>(0x427A28E9u), "35.92314"},
-        {std::bit_cast<float>(0x610567E4u), "403.7394"},
-        {std::bit_cast<float>(0x62A6C1DDu), "423.7394"},
+        {ombrel::bitCast<float>(0x427A28E9u), "35.92314"},
+        {ombrel::bitCast<float>(0x610567E4u), "403.7394"},
+        {ombrel::bitCast<float>(0x62A6C1DDu), "423.7394"},
         {0.0f, "-oo"},
         {-0.0f, "-oo"},
         {-0.5f, "-oo"},
@@ -95,7 +95,7 @@ TEST(DecibelText, RandomLevelsMatchTheDescribedLayout)
     std::uniform_int_distribution<std::uint32_t> bits(1, 0x7F7FFFFF);  // every positive finite
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < 200000; ++i) {
-        const float level = i % 2 ? std::bit_cast<float>(bits(random)) : unit(random);
+        const float level = i % 2 ? ombrel::bitCast<float>(bits(random)) : unit(random);
         if (level <= 0.0f)
             continue;
         const std::string text = displayOf(level);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -25,8 +25,8 @@ inline std::vector<float> testSignal(std::size_t frames, unsigned seed)
     return signal;
 }
 
-inline std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
-inline float floatOf(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+inline std::uint32_t bitsOf(float x) { return ombrel::bitCast<std::uint32_t>(x); }
+inline float floatOf(std::uint32_t bits) { return ombrel::bitCast<float>(bits); }
 
 // A burst of noise, then silence in which the output decays through the
 // float subnormal range (below 2^-126) to zero: 64 frames of sound, 12000 in

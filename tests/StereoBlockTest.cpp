@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -345,8 +345,8 @@ TEST(StereoBlock, TheLargestFrameCountStaysWithinItsBuffersAndEndsWithTheRightBi
             ASSERT_EQ(bitsOf(out[i]), bitsOf(fresh[c].processSample(tail[c][i]))) << "channel " << c + 1 << ", tail frame " << i;
     }
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(cascades.cascade1().state()[i]), std::bit_cast<std::uint64_t>(fresh[0].state()[i]));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(cascades.cascade2().state()[i]), std::bit_cast<std::uint64_t>(fresh[1].state()[i]));
+        EXPECT_EQ(ombrel::bitCast<std::uint64_t>(cascades.cascade1().state()[i]), ombrel::bitCast<std::uint64_t>(fresh[0].state()[i]));
+        EXPECT_EQ(ombrel::bitCast<std::uint64_t>(cascades.cascade2().state()[i]), ombrel::bitCast<std::uint64_t>(fresh[1].state()[i]));
     }
 }
 

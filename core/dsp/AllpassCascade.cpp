@@ -1,6 +1,6 @@
 #include "dsp/AllpassCascade.h"
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cstdint>
 
 namespace ombrel::dsp {
@@ -12,7 +12,7 @@ bool AllpassCascade::hasFiniteState() const
     constexpr std::uint64_t exponent = 0x7FF0000000000000, one = 0x0010000000000000;
     std::uint64_t carries = 0;
     for (double s : state_)
-        carries |= (std::bit_cast<std::uint64_t>(s) & exponent) + one;
+        carries |= (ombrel::bitCast<std::uint64_t>(s) & exponent) + one;
     return (carries >> 63) == 0;
 }
 

@@ -3,6 +3,7 @@
 #if defined(OMBREL_X86_KERNELS)
 
 #include <bit>
+#include "dsp/Bits.h"
 #include <cstring>
 #include <utility>
 
@@ -282,7 +283,7 @@ public:
     __m128 next(std::int64_t)
     {
         const std::uint32_t g0 = read(), g1 = read(), g2 = read(), g3 = read();
-        const std::uint32_t held = std::bit_cast<std::uint32_t>(heldLanes_.gains[0]);
+        const std::uint32_t held = ombrel::bitCast<std::uint32_t>(heldLanes_.gains[0]);
         if (((g0 ^ held) | (g1 ^ held) | (g2 ^ held) | (g3 ^ held)) == 0) [[likely]]
             return _mm_load_ps(heldLanes_.gains);
         changed_ = Lanes::of(g0, g2, g1, g3);
@@ -295,11 +296,11 @@ private:
         float gains[4];
         static Lanes of(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
         {
-            return {{std::bit_cast<float>(a), std::bit_cast<float>(b), std::bit_cast<float>(c), std::bit_cast<float>(d)}};
+            return {{ombrel::bitCast<float>(a), ombrel::bitCast<float>(b), ombrel::bitCast<float>(c), ombrel::bitCast<float>(d)}};
         }
     };
 
-    std::uint32_t read() const { return std::bit_cast<std::uint32_t>(gain_.load(std::memory_order_relaxed)); }
+    std::uint32_t read() const { return ombrel::bitCast<std::uint32_t>(gain_.load(std::memory_order_relaxed)); }
 
     const std::atomic<float>& gain_;
     Lanes heldLanes_{}, changed_{};  // heldLanes_: the last gain read, in every lane
@@ -463,7 +464,7 @@ template <typename Output, typename Gain>
 template <bool kZero1, bool kZero2>
 [[OMBREL_AVX2]] InputScan scan(const float* in1, const float* in2, std::int64_t frames)
 {
-    const std::uint32_t first1 = std::bit_cast<std::uint32_t>(in1[0]), first2 = std::bit_cast<std::uint32_t>(in2[0]);
+    const std::uint32_t first1 = ombrel::bitCast<std::uint32_t>(in1[0]), first2 = ombrel::bitCast<std::uint32_t>(in2[0]);
     const __m256i f1 = _mm256_set1_epi32(static_cast<int>(first1)), f2 = _mm256_set1_epi32(static_cast<int>(first2));
     const __m256i magnitude = _mm256_set1_epi32(static_cast<int>(kMagnitudeBits));
     __m256i differ1 = _mm256_setzero_si256(), differ2 = _mm256_setzero_si256(), largest = _mm256_setzero_si256();
@@ -481,7 +482,7 @@ template <bool kZero1, bool kZero2>
     bool finite = _mm256_testz_si256(nonFinite, nonFinite);
     std::uint32_t d1 = 0, d2 = 0;
     for (; i < frames; ++i) {
-        const std::uint32_t a = std::bit_cast<std::uint32_t>(in1[i]), b = std::bit_cast<std::uint32_t>(in2[i]);
+        const std::uint32_t a = ombrel::bitCast<std::uint32_t>(in1[i]), b = ombrel::bitCast<std::uint32_t>(in2[i]);
         d1 |= a ^ first1;
         d2 |= b ^ first2;
         finite = finite && (a & kMagnitudeBits) < kInfinityBits && (b & kMagnitudeBits) < kInfinityBits;

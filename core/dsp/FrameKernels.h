@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <bit>
+#include "dsp/Bits.h"
 #include <cstdint>
 #include <cstring>
 
@@ -144,7 +144,7 @@ constexpr Silence silenceOf(std::uint32_t first)
 }
 constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFF, kInfinityBits = 0x7F800000;
 // +0.0 or -0.0.
-constexpr bool isZero(float x) { return (std::bit_cast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
+inline bool isZero(float x) { return (ombrel::bitCast<std::uint32_t>(x) & kMagnitudeBits) == 0; }
 
 // The frames before the first one with a NaN or an infinity in either
 // channel; `frames` if there is none.

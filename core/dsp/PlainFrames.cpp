@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <bit>
+#include "dsp/Bits.h"
 
 #include "dsp/FrameKernels.h"
 
@@ -8,8 +8,8 @@ namespace ombrel::dsp {
 std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frames)
 {
     for (std::int64_t i = 0; i < frames; ++i)
-        if ((std::bit_cast<std::uint32_t>(in1[i]) & kMagnitudeBits) >= kInfinityBits ||
-            (std::bit_cast<std::uint32_t>(in2[i]) & kMagnitudeBits) >= kInfinityBits)
+        if ((ombrel::bitCast<std::uint32_t>(in1[i]) & kMagnitudeBits) >= kInfinityBits ||
+            (ombrel::bitCast<std::uint32_t>(in2[i]) & kMagnitudeBits) >= kInfinityBits)
             return i;
     return frames;
 }
@@ -86,10 +86,10 @@ std::int64_t runFinite(const StereoFrames& frames)
 
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames)
 {
-    const std::uint32_t first1 = std::bit_cast<std::uint32_t>(in1[0]), first2 = std::bit_cast<std::uint32_t>(in2[0]);
+    const std::uint32_t first1 = ombrel::bitCast<std::uint32_t>(in1[0]), first2 = ombrel::bitCast<std::uint32_t>(in2[0]);
     std::uint32_t differ1 = 0, differ2 = 0, largest = 0;
     for (std::int64_t i = 0; i < frames; ++i) {
-        const std::uint32_t x1 = std::bit_cast<std::uint32_t>(in1[i]), x2 = std::bit_cast<std::uint32_t>(in2[i]);
+        const std::uint32_t x1 = ombrel::bitCast<std::uint32_t>(in1[i]), x2 = ombrel::bitCast<std::uint32_t>(in2[i]);
         differ1 |= x1 ^ first1;
         differ2 |= x2 ^ first2;
         largest = std::max(largest, std::max(x1 & kMagnitudeBits, x2 & kMagnitudeBits));

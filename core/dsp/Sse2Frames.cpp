@@ -3,7 +3,7 @@
 #if defined(OMBREL_X86_KERNELS)
 
 #include <algorithm>
-#include <bit>
+#include "dsp/Bits.h"
 
 #include <emmintrin.h>
 
@@ -186,7 +186,7 @@ struct Halves {
 template <bool kZero1, bool kZero2>
 InputScan scan(const float* in1, const float* in2, std::int64_t frames)
 {
-    const std::uint32_t first1 = std::bit_cast<std::uint32_t>(in1[0]), first2 = std::bit_cast<std::uint32_t>(in2[0]);
+    const std::uint32_t first1 = ombrel::bitCast<std::uint32_t>(in1[0]), first2 = ombrel::bitCast<std::uint32_t>(in2[0]);
     const __m128i f1 = _mm_set1_epi32(static_cast<int>(first1)), f2 = _mm_set1_epi32(static_cast<int>(first2));
     const __m128i magnitude = _mm_set1_epi32(static_cast<int>(kMagnitudeBits));
     const __m128i largestFinite = _mm_set1_epi32(static_cast<int>(kInfinityBits - 1));
@@ -205,7 +205,7 @@ InputScan scan(const float* in1, const float* in2, std::int64_t frames)
     std::uint32_t d1 = 0, d2 = 0;
     bool finite = _mm_movemask_epi8(nonFinite) == 0;
     for (; i < frames; ++i) {
-        const std::uint32_t a = std::bit_cast<std::uint32_t>(in1[i]), b = std::bit_cast<std::uint32_t>(in2[i]);
+        const std::uint32_t a = ombrel::bitCast<std::uint32_t>(in1[i]), b = ombrel::bitCast<std::uint32_t>(in2[i]);
         d1 |= a ^ first1;
         d2 |= b ^ first2;
         finite = finite && (a & kMagnitudeBits) < kInfinityBits && (b & kMagnitudeBits) < kInfinityBits;

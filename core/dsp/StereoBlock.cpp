@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <bit>
+#include "dsp/Bits.h"
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -55,7 +55,7 @@ bool allSounding(const float* in1, const float* in2, std::int64_t frames)
 {
     bool sounding = true;
     for (std::int64_t i = 0; i < frames; ++i)
-        for (const std::uint32_t x : {std::bit_cast<std::uint32_t>(in1[i]), std::bit_cast<std::uint32_t>(in2[i])})
+        for (const std::uint32_t x : {ombrel::bitCast<std::uint32_t>(in1[i]), ombrel::bitCast<std::uint32_t>(in2[i])})
             sounding &= (x & kMagnitudeBits) - 1 < kInfinityBits - 1;
     return sounding;
 }
@@ -207,7 +207,7 @@ private:
 
     static bool restsAtPositiveZero(const std::optional<float>& y)
     {
-        return y && std::bit_cast<std::uint32_t>(*y) == 0;
+        return y && ombrel::bitCast<std::uint32_t>(*y) == 0;
     }
 
     // A channel resting at output +0.0 gives exactly what a fresh cascade

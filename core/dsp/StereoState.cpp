@@ -1,6 +1,6 @@
 #include "dsp/StereoState.h"
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cstdint>
 
 namespace ombrel::dsp {
@@ -37,7 +37,7 @@ bool isQuiet(const StereoState& state, int channel)
     constexpr std::uint64_t exponent = 0x7FF0000000000000;
     std::uint64_t exponents = 0;
     for (int lane = channel; lane < 16; lane += 2)
-        exponents |= (std::bit_cast<std::uint64_t>(state.older[lane]) | std::bit_cast<std::uint64_t>(state.newer[lane])) &
+        exponents |= (ombrel::bitCast<std::uint64_t>(state.older[lane]) | ombrel::bitCast<std::uint64_t>(state.newer[lane])) &
                      exponent;
     return exponents == 0;
 }

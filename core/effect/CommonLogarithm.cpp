@@ -1,6 +1,6 @@
 #include "effect/CommonLogarithm.h"
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cstdint>
 #include <limits>
 
@@ -109,10 +109,10 @@ double commonLogarithm(double x)
         x *= 0x1p54;
         exponent = -54;
     }
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    std::uint64_t bits = ombrel::bitCast<std::uint64_t>(x);
     exponent += static_cast<int>(bits >> 52) - 1023;
     bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;  // m in [1, 2)
-    double m = std::bit_cast<double>(bits);
+    double m = ombrel::bitCast<double>(bits);
     if (m >= 0x1.6a09e667f3bcdp+0) {  // sqrt(2)
         m *= 0.5;
         ++exponent;

@@ -1,6 +1,6 @@
 #include "effect/DecibelReading.h"
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 
@@ -47,16 +47,16 @@ std::optional<float> levelOfDecibelText(std::string_view text)
     // stands for its decibels or a little more: the largest level at or below
     // the text's decibels has that text. "-0.00000" is below 0 dB.
     const bool belowZero = decibels == 0.0 && std::signbit(decibels);
-    std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
+    std::uint32_t low = 0, high = ombrel::bitCast<std::uint32_t>(1.0f);
     while (low < high) {
         const std::uint32_t middle = low + (high - low + 1) / 2;
-        const double levelDecibels = decibelsOf(std::bit_cast<float>(middle));
+        const double levelDecibels = decibelsOf(ombrel::bitCast<float>(middle));
         if (belowZero ? levelDecibels < decibels : levelDecibels <= decibels)
             low = middle;
         else
             high = middle - 1;
     }
-    return std::bit_cast<float>(low);
+    return ombrel::bitCast<float>(low);
 }
 
 }  // namespace ombrel::effect

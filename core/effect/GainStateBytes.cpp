@@ -1,7 +1,7 @@
 #include "effect/GainStateBytes.h"
 
 #include <algorithm>
-#include <bit>
+#include "dsp/Bits.h"
 
 #include "effect/Identity.h"
 
@@ -20,7 +20,7 @@ std::optional<double> readGainState(std::span<const unsigned char> state, std::s
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < kGainBytes; ++i)
         bits |= std::uint64_t{state[header.size() + i]} << (8 * i);
-    const double gain = std::bit_cast<double>(bits);
+    const double gain = ombrel::bitCast<double>(bits);
     if (!(gain >= kParameterMinimum && gain <= kParameterMaximum))
         return std::nullopt;
     return gain;
@@ -29,7 +29,7 @@ std::optional<double> readGainState(std::span<const unsigned char> state, std::s
 void writeGainState(std::span<unsigned char> state, std::span<const unsigned char> header, double gain)
 {
     std::copy(header.begin(), header.end(), state.begin());
-    const auto bits = std::bit_cast<std::uint64_t>(gain);
+    const auto bits = ombrel::bitCast<std::uint64_t>(gain);
     for (std::size_t i = 0; i < kGainBytes; ++i)
         state[header.size() + i] = static_cast<unsigned char>(bits >> (8 * i));
 }

@@ -1,7 +1,7 @@
 #include "formats/vst3/AllpassComponent.h"
 
 #include <algorithm>
-#include <bit>
+#include "dsp/Bits.h"
 #include <string_view>
 
 #include "dsp/FloatingPointMode.h"
@@ -146,7 +146,7 @@ tresult AllpassComponent::setComponentStateOf(IBStream* state)
     if (!gain)
         return kResultFalse;
     parameter_.store(*gain);
-    handedOver_.store(std::bit_cast<std::uint64_t>(*gain), std::memory_order_release);
+    handedOver_.store(ombrel::bitCast<std::uint64_t>(*gain), std::memory_order_release);
     return kResultOk;
 }
 
@@ -209,7 +209,7 @@ tresult AllpassComponent::process(ProcessData* data)
     if (handedOver_.load(std::memory_order_relaxed) != kNothingHandedOver) {
         const std::uint64_t handedOver = handedOver_.exchange(kNothingHandedOver, std::memory_order_acquire);
         if (handedOver != kNothingHandedOver)
-            gain_.setValue(std::bit_cast<double>(handedOver));
+            gain_.setValue(ombrel::bitCast<double>(handedOver));
     }
 
     IParamValueQueue* points = gainPoints(data->inputParameterChanges);

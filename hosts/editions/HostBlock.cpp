@@ -1,6 +1,6 @@
 #include "hosts/editions/HostBlock.h"
 
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +34,8 @@ void HostBlock::prepare(const float* left, const float* right, std::uint32_t fra
     const std::array<const float*, 2> signals = {left, right};
     for (std::size_t c = 0; c < 2; ++c) {
         for (std::size_t i = 0; i < capacity_; ++i) {
-            in_[c][i] = i >= frames ? std::bit_cast<float>(kInputTail) : signals[c] ? signals[c][i] : 0.0f;
-            out_[c][i] = std::bit_cast<float>(kUnwritten);
+            in_[c][i] = i >= frames ? ombrel::bitCast<float>(kInputTail) : signals[c] ? signals[c][i] : 0.0f;
+            out_[c][i] = ombrel::bitCast<float>(kUnwritten);
         }
         kept_[c] = in_[c];
     }
@@ -49,19 +49,19 @@ std::string HostBlock::problem(std::uint32_t frames, std::uint64_t constantChann
         const std::vector<float>& out = out_[c];
         double sum = 0.0;
         for (std::size_t i = 0; i < frames; ++i) {
-            if (std::bit_cast<std::uint32_t>(out[i]) == kUnwritten)
+            if (ombrel::bitCast<std::uint32_t>(out[i]) == kUnwritten)
                 return "not written: " + where(c, i);
             if (!std::isfinite(out[i]))
                 return "not finite (" + std::to_string(out[i]) + "): " + where(c, i);
             if (std::fpclassify(out[i]) == FP_SUBNORMAL) {
                 char bits[16];
-                std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(std::bit_cast<std::uint32_t>(out[i])));
+                std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(ombrel::bitCast<std::uint32_t>(out[i])));
                 return std::string("subnormal (") + bits + "): " + where(c, i);
             }
             sum += out[i];
         }
         for (std::size_t i = frames; i < capacity_; ++i) {
-            if (std::bit_cast<std::uint32_t>(out[i]) != kUnwritten)
+            if (ombrel::bitCast<std::uint32_t>(out[i]) != kUnwritten)
                 return "written past the block's " + std::to_string(frames) + " frames: " + where(c, i);
         }
         if ((constantChannels >> c & 1) && frames > 0) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -181,7 +181,7 @@ std::vector<unsigned char> stateOf(double gain, std::uint32_t format = 1, const 
     std::vector<unsigned char> bytes(magic, magic + 4);
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<unsigned char>(format >> (8 * i)));
-    const auto bits = std::bit_cast<std::uint64_t>(gain);
+    const auto bits = ombrel::bitCast<std::uint64_t>(gain);
     for (int i = 0; i < 8; ++i)
         bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
     return bytes;
@@ -584,7 +584,7 @@ TEST_F(ClapModule, EveryTextRoundTrips)
     std::vector<float> gains = {1.0f, 0.5f, 0.1f, std::numeric_limits<float>::min(),
                                 std::numeric_limits<float>::denorm_min(), 0.99999994f};
     for (int i = 0; i < 20000; ++i)
-        gains.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x3F800001u)));
+        gains.push_back(ombrel::bitCast<float>(static_cast<std::uint32_t>(random() % 0x3F800001u)));
     int failures = 0;
     for (float gain : gains) {
         const std::optional<std::string> text = plugin.text(gain);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <bit>
+#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -169,7 +169,7 @@ protected:
 std::vector<std::uint8_t> stateOf(const char tag[4], double gain)
 {
     std::vector<std::uint8_t> bytes(tag, tag + 4);
-    const auto bits = std::bit_cast<std::uint64_t>(gain);
+    const auto bits = ombrel::bitCast<std::uint64_t>(gain);
     for (int i = 0; i < 8; ++i)
         bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
     return bytes;
@@ -597,10 +597,10 @@ TEST_F(Vst3Module, ParameterConversionsClampAndKnowOneId)
                  {INFINITY, 1.0}, {-INFINITY, 0.0}, {kNaN, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(controller->normalizedParamToPlain(kGainId, c.value)),
-                  std::bit_cast<std::uint64_t>(c.expected));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(controller->plainParamToNormalized(kGainId, c.value)),
-                  std::bit_cast<std::uint64_t>(c.expected));
+        EXPECT_EQ(ombrel::bitCast<std::uint64_t>(controller->normalizedParamToPlain(kGainId, c.value)),
+                  ombrel::bitCast<std::uint64_t>(c.expected));
+        EXPECT_EQ(ombrel::bitCast<std::uint64_t>(controller->plainParamToNormalized(kGainId, c.value)),
+                  ombrel::bitCast<std::uint64_t>(c.expected));
         EXPECT_EQ(controller->normalizedParamToPlain(kGainId + 1, c.value), 0.0);
         EXPECT_EQ(controller->plainParamToNormalized(7, c.value), 0.0);
     }
