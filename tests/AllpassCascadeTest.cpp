@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +8,7 @@
 
 #include "SignalFixtures.h"
 #include "dsp/AllpassCascade.h"
+#include "dsp/Bits.h"
 
 using ombrel::dsp::AllpassCascade;
 

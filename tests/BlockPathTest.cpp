@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/Bits.h"
 #include "dsp/RestingBlock.h"
 #include "dsp/StereoBlock.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "dsp/Bits.h"
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "dsp/Bits.h"
 #include "effect/CommonLogarithm.h"
 
 using ombrel::effect::commonLogarithm;

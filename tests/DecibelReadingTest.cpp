@@ -2,7 +2,6 @@
 // VST 3 and CLAP editions share.
 #include <gtest/gtest.h>
 
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "HostFloatingPointMode.h"
+#include "dsp/Bits.h"
 #include "effect/DecibelReading.h"
 #include "effect/DecibelText.h"
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "HostFloatingPointMode.h"
+#include "dsp/Bits.h"
 #include "effect/DecibelText.h"
 
 using ombrel::effect::dB2string;

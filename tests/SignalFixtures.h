@@ -1,9 +1,10 @@
 #pragma once
 
-#include "dsp/Bits.h"
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "dsp/Bits.h"
 
 namespace ombrel::test {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "HostFloatingPointMode.h"
 #include "SignalFixtures.h"
+#include "dsp/Bits.h"
 #include "dsp/StereoBlock.h"
 
 using ombrel::dsp::AllpassCascade;

@@ -3,11 +3,12 @@
 #if defined(OMBREL_X86_KERNELS)
 
 #include <bit>
-#include "dsp/Bits.h"
 #include <cstring>
 #include <utility>
 
 #include <immintrin.h>
+
+#include "dsp/Bits.h"
 
 // Only the functions of this file use AVX2, each through its own target
 // attribute and all in namespace avx2, so the module still loads and runs on a

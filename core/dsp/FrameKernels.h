@@ -1,10 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include "dsp/Bits.h"
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/Bits.h"
 #include "dsp/GainSource.h"
 #include "dsp/OutputRule.h"
 #include "dsp/StereoState.h"

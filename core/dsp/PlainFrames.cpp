@@ -1,6 +1,6 @@
 #include <algorithm>
-#include "dsp/Bits.h"
 
+#include "dsp/Bits.h"
 #include "dsp/FrameKernels.h"
 
 namespace ombrel::dsp {

@@ -3,9 +3,10 @@
 #if defined(OMBREL_X86_KERNELS)
 
 #include <algorithm>
-#include "dsp/Bits.h"
 
 #include <emmintrin.h>
+
+#include "dsp/Bits.h"
 
 namespace ombrel::dsp::sse2 {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "dsp/Bits.h"
 #include <iterator>
 #include <limits>
 #include <optional>
 
+#include "dsp/Bits.h"
 #include "dsp/FloatingPointMode.h"
 #include "dsp/FrameKernels.h"
 #include "dsp/RestingBlock.h"

@@ -1,7 +1,8 @@
 #include "dsp/StereoState.h"
 
-#include "dsp/Bits.h"
 #include <cstdint>
+
+#include "dsp/Bits.h"
 
 namespace ombrel::dsp {
 

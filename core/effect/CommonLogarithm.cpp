@@ -1,8 +1,9 @@
 #include "effect/CommonLogarithm.h"
 
-#include "dsp/Bits.h"
 #include <cstdint>
 #include <limits>
+
+#include "dsp/Bits.h"
 
 namespace ombrel::effect {
 

@@ -1,11 +1,11 @@
 #include "effect/DecibelReading.h"
 
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 
 #include <fast_float/fast_float.h>
 
+#include "dsp/Bits.h"
 #include "dsp/FloatingPointMode.h"
 #include "effect/DecibelText.h"
 

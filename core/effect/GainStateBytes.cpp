@@ -1,8 +1,8 @@
 #include "effect/GainStateBytes.h"
 
 #include <algorithm>
-#include "dsp/Bits.h"
 
+#include "dsp/Bits.h"
 #include "effect/Identity.h"
 
 namespace ombrel::effect {

@@ -1,9 +1,9 @@
 #include "formats/vst3/AllpassComponent.h"
 
 #include <algorithm>
-#include "dsp/Bits.h"
 #include <string_view>
 
+#include "dsp/Bits.h"
 #include "dsp/FloatingPointMode.h"
 #include "effect/CopyText.h"
 #include "effect/DecibelReading.h"

@@ -1,9 +1,10 @@
 #include "hosts/editions/HostBlock.h"
 
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "dsp/Bits.h"
 
 namespace ombrel::hosts::editions {
 

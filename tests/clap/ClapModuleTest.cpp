@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "EditionReference.h"
 #include "HeapInUse.h"
 #include "HostFloatingPointMode.h"
+#include "dsp/Bits.h"
 #include "hosts/clap/EventList.h"
 #include "hosts/clap/HostRecord.h"
 #include "hosts/clap/MemoryInputStream.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include "dsp/Bits.h"
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -19,6 +18,7 @@
 
 #include "EditionReference.h"
 #include "HostFloatingPointMode.h"
+#include "dsp/Bits.h"
 #include "effect/DecibelText.h"
 #include "formats/vst3/PluginIdentity.h"
 #include "hosts/vst3/MemoryStream.h"
