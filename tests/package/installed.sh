@@ -152,8 +152,8 @@ else
   problem "bash completion from $completion: $loads"
 fi
 
-# The installed module gives the shared vector's bits, where the system's
-# compiler could build the test (not Debian 11's g++ 10).
+# The installed module gives the shared vector's bits, where the build has
+# the test.
 if [[ ! -x $vector ]]; then
   echo "installed: the shared vector: NOT RUN, $build has no ombrel_shared_vector_tests"
 elif OMBREL_MODULE=/usr/lib/vst/OmbrelDemo.so "$vector" --gtest_brief=1 >"$work/vector.log" 2>&1; then

@@ -37,8 +37,8 @@ bash "$repo/scripts/install-deps.sh" debootstrap qemu-user
 mirror=${OMBREL_DEBIAN_MIRROR:-$(sed -n 's/^DEF_MIRROR="\(.*\)"$/\1/p' "$(command -v debootstrap)")}
 
 # What each root holds beyond debootstrap's minimal base: the compiler and
-# libraries the tree builds with (Debian 11 has no fast_float, and builds
-# only the host test tools), and the release's real hosts and the programs
+# libraries the tree builds with (Debian 11 has no fast_float package: see
+# give_fast_float), and the release's real hosts and the programs
 # tests/package/installed.sh runs (Debian 13's jack_lsp and jack_transport
 # are in jack-example-tools).
 build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev libfftw3-dev
@@ -106,12 +106,25 @@ make_root() {
   echo "$wanted" >"$stamp"
 }
 
+# give_fast_float ROOT: where the root's release has no fast_float package
+# (Debian 11), the build machine's headers (header-only, as the cross builds
+# take them) go to the root's /usr/local/include, fresh on each run.
+give_fast_float() {
+  local root=$1
+  [[ -f $root/usr/include/fast_float/fast_float.h ]] && return 0
+  rm -rf "$root/usr/local/include/fast_float"
+  cp -r /usr/include/fast_float "$root/usr/local/include/"
+}
+
+# The name of this tree's build in the roots.
+tree=$(sha1sum <<<"$repo" | cut -c1-12)
 status=0
 for release in "${releases[@]}"; do
   SECONDS=0
   make_root "$release"
+  give_fast_float "$cache/$release"
   echo "roots: the $release root is ready (${SECONDS}s)"
-  in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" ||
+  in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" "$tree" ||
     status=1
   echo "roots: $release took ${SECONDS}s"
 done

@@ -5,13 +5,12 @@
 # over the built ones), and the release's real hosts on them. Every problem
 # is reported before the script fails.
 #
-#   bash /ombrel/tests/roots/with-package.sh BUILD KIND
+#   bash /ombrel/tests/roots/with-package.sh BUILD
 #
-# KIND is "tree" when BUILD is a build of the tree, "tools" when it holds
-# the host test tools only: BUILD then gets links to the installed files.
+# Where BUILD has no file of its own (no tool where the root's compiler
+# cannot build it), it gets a link to the installed one.
 set -euo pipefail
 build=$1
-kind=$2
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 src=/ombrel
 checks="roots: $release"
@@ -43,7 +42,7 @@ fi
 # The host-side tests on the installed modules: each installed file is
 # bound over the built one, in this step's mount namespace only.
 while read -r built installed; do
-  if [[ $kind == tree ]]; then
+  if [[ -e $build/$built && ! -L $build/$built ]]; then
     mount --bind "$installed" "$build/$built"
     bound+=("$build/$built")
   else
@@ -56,23 +55,20 @@ OmbrelDemo.vst3 /usr/lib/vst3/OmbrelDemo.vst3
 OmbrelDemo.clap /usr/lib/clap/OmbrelDemo.clap
 ombrel /usr/bin/ombrel
 END
-[[ $kind == tree ]] || saw "host-side tests: NOT RUN, $(g++ --version | head -1) cannot build them"
 # Each test where the build puts it, as ninja names its output.
-if [[ $kind == tree ]]; then
-  targets=$(ninja -C "$build" -t targets all)
-  for test in ombrel_module_tests ombrel_realtime_tests ombrel_shared_vector_tests ombrel_edition_rules_tests \
-              ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_lv2_realtime_tests \
-              ombrel_vst3_module_tests ombrel_vst3_realtime_tests ombrel_clap_module_tests ombrel_clap_realtime_tests; do
-    path=$(sed -n "s|^\(\([^ ]*/\)\{0,1\}$test\): CXX_EXECUTABLE_LINKER.*|\1|p" <<<"$targets")
-    if [[ -z $path ]]; then
-      problem "the build has no $test"
-    elif quiet "$work/test.log" "$build/$path" --gtest_brief=1; then
-      saw "$test: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/test.log" | head -1), passed"
-    else
-      problem "$test failed on the installed modules"
-    fi
-  done
-fi
+targets=$(ninja -C "$build" -t targets all)
+for test in ombrel_module_tests ombrel_realtime_tests ombrel_shared_vector_tests ombrel_edition_rules_tests \
+            ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_lv2_realtime_tests \
+            ombrel_vst3_module_tests ombrel_vst3_realtime_tests ombrel_clap_module_tests ombrel_clap_realtime_tests; do
+  path=$(sed -n "s|^\(\([^ ]*/\)\{0,1\}$test\): CXX_EXECUTABLE_LINKER.*|\1|p" <<<"$targets")
+  if [[ -z $path ]]; then
+    problem "the build has no $test"
+  elif quiet "$work/test.log" "$build/$path" --gtest_brief=1; then
+    saw "$test: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/test.log" | head -1), passed"
+  else
+    problem "$test failed on the installed modules"
+  fi
+done
 
 # The release's real hosts, through the scripts of tests/hosts/ with the
 # build folder above, where the modules are the installed ones.
