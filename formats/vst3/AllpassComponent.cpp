@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <string_view>
 
 #include "dsp/FloatingPointMode.h"
@@ -9,8 +10,8 @@
 #include "effect/DecibelReading.h"
 #include "effect/DecibelText.h"
 #include "effect/HostValue.h"
-#include "effect/StereoChannels.h"
 #include "effect/Identity.h"
+#include "effect/StereoChannels.h"
 #include "formats/vst3/ComponentState.h"
 #include "formats/vst3/PluginIdentity.h"
 
