@@ -1,11 +1,12 @@
 # What the builds of the Debian packages add, so that `cmake --preset
 # package-amd64` (or arm64) by hand makes what scripts/package.sh makes.
 #
-# Debian's hardening flags from dpkg-buildflags, for the target's architecture: fortified calls, the strong
-# stack protector, format checks, read-only relocations bound at load. The
-# build type keeps its own optimisation, no debug info is made for files that
-# are stripped, and the floating-point flags (FloatingPoint.cmake) come after
-# these on every command line.
+# Debian's hardening flags from dpkg-buildflags, for the target's
+# architecture: fortified calls, the strong stack protector, format checks,
+# read-only relocations bound at load. The build type keeps its own
+# optimisation, no debug info is made for files that are stripped, and the
+# floating-point flags (FloatingPoint.cmake) come after these on every
+# command line.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(debian_arch arm64)
 else()

@@ -161,7 +161,7 @@ function(ombrel_add_plugin_module_tests)
     if(NOT native_x86_64)
       continue()
     endif()
-    add_test(NAME ${format}ModuleUsesAvxOnlyInTheAvx2FrameLoop
+    add_test(NAME ${format}ModuleUsesAvxOnlyInTheAvxFrameLoops
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check-avx-confined.sh $<TARGET_FILE:${module}>)
     # Where processBlock takes the SSE2 path.
     if(OMBREL_QEMU_X86_64)

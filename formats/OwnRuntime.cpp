@@ -6,10 +6,10 @@
 // The DLL links the whole runtime statically. That runtime takes a reserve
 // for exceptions (about 70 KB) when the DLL is loaded and never gives it
 // back; hosts load and unload a module many times while they scan for
-// plug-ins, so the DLL returns the reserve itself. Windows tells a DLL of every process and thread attach and detach. The
-// module has nothing to set up, and the reserve to give back when
-// FreeLibrary unloads it. At process exit (`reserved` not null) there is
-// nothing to return.
+// plug-ins, so the DLL returns the reserve itself. Windows tells a DLL of
+// every process and thread attach and detach. The module has nothing to set
+// up, and the reserve to give back when FreeLibrary unloads it. At process
+// exit (`reserved` not null) there is nothing to return.
 #include <windows.h>
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 // but for its subnormal samples (expectEditionBits).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,15 @@ inline Stereo stereoSignal(std::size_t frames, unsigned seed)
 // testDecay on both channels: its tail is subnormal in the VST 2 reference,
 // kTestDecaySubnormals samples of it, which the editions write as zeros.
 inline Stereo decayingStereo() { return {testDecay(1), testDecay(2)}; }
+
+// The gain an edition takes a host's value for, which the VST 2 reference is
+// then given: NaN as 0, a value outside 0 to 1 (the infinities too) as the
+// nearer end, a value in the range as itself.
+template <class Value>
+Value heardGain(Value value)
+{
+    return std::isnan(value) ? Value{0} : std::clamp(value, Value{0}, Value{1});
+}
 
 // One block of the VST 2 reference: the gain set, then `frames` processed.
 struct GainRun {

@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <clocale>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #ifndef _WIN32

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "dsp/FloatingPointMode.h"
 #include "effect/AllpassEngine.h"
+#include "effect/CopyText.h"
 #include "effect/HostValue.h"
 #include "effect/Identity.h"
 #include "effect/StereoChannels.h"
@@ -188,7 +190,7 @@ bool audioPortInfo(const Plugin*, std::uint32_t index, bool isInput, AudioPortIn
     if (index != 0 || !info)
         return false;
     *info = {};
-    std::strcpy(info->name, isInput ? "Input" : "Output");
+    effect::copyText(isInput ? "Input" : "Output", info->name, std::size(info->name));
     info->flags = kAudioPortIsMain;  // Qtractor counts the channels of main ports only
     info->channelCount = 2;
     info->portType = kPortStereo;
@@ -214,7 +216,7 @@ bool paramInfo(const Plugin*, std::uint32_t index, ParamInfo* info)
     *info = {};
     info->id = kGainId;
     info->flags = kParamIsAutomatable;
-    std::strcpy(info->name, effect::kParameterName);
+    effect::copyText(effect::kParameterName, info->name, std::size(info->name));
     info->minValue = effect::kParameterMinimum;
     info->maxValue = effect::kParameterMaximum;
     info->defaultValue = effect::kParameterDefault;

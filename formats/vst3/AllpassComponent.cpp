@@ -1,6 +1,7 @@
 #include "formats/vst3/AllpassComponent.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "dsp/Bits.h"
@@ -9,8 +10,8 @@
 #include "effect/DecibelReading.h"
 #include "effect/DecibelText.h"
 #include "effect/HostValue.h"
-#include "effect/StereoChannels.h"
 #include "effect/Identity.h"
+#include "effect/StereoChannels.h"
 #include "formats/vst3/ComponentState.h"
 #include "formats/vst3/PluginIdentity.h"
 

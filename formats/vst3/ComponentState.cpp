@@ -7,12 +7,7 @@
 
 namespace ombrel::vst3 {
 
-namespace {
-
-constexpr unsigned char kHeader[] = {ComponentState::kTag[0], ComponentState::kTag[1], ComponentState::kTag[2],
-                                     ComponentState::kTag[3]};
-
-}  // namespace
+static_assert(ComponentState::kSize == 12);
 
 std::optional<double> ComponentState::read(IBStream* stream)
 {
@@ -27,7 +22,7 @@ std::optional<double> ComponentState::read(IBStream* stream)
     });
     if (got != sizeof bytes)
         return std::nullopt;
-    return effect::readGainState(bytes, kHeader);
+    return effect::readGainState(bytes, kTag);
 }
 
 bool ComponentState::write(IBStream* stream, double gain)
@@ -35,7 +30,7 @@ bool ComponentState::write(IBStream* stream, double gain)
     if (!stream)
         return false;
     unsigned char bytes[kSize];
-    effect::writeGainState(bytes, kHeader, gain);
+    effect::writeGainState(bytes, kTag, gain);
     return effect::writeStream(bytes, [stream](const unsigned char* buffer, std::size_t count) -> std::int64_t {
         std::int32_t written = 0;
         if (stream->write(const_cast<unsigned char*>(buffer), static_cast<std::int32_t>(count), &written) != kResultOk)

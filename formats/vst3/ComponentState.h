@@ -11,8 +11,8 @@ namespace ombrel::vst3 {
 // to 1 (effect/GainStateBytes.h). Any thread; reads and writes in a loop,
 // since a stream may take or give fewer bytes than asked.
 struct ComponentState {
-    static constexpr char kTag[4] = {'O', 'm', 'b', '1'};
-    static constexpr int kSize = 12;
+    static constexpr unsigned char kTag[] = {'O', 'm', 'b', '1'};
+    static constexpr int kSize = sizeof kTag + 8;
 
     // The gain of the state at the stream's position; nothing for a stream
     // that ends early, has another tag or a gain outside 0 to 1. Reads the 12

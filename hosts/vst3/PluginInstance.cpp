@@ -84,7 +84,7 @@ PluginInstance::~PluginInstance()
     if (controller_)
         controller_->release();
     if (component_)
-        lastRelease_ = component_->release();
+        component_->release();
 }
 
 tresult PluginInstance::process(float* const* inputs, float* const* outputs, std::int32_t frames,

@@ -18,7 +18,7 @@ namespace ombrel::hosts::vst3 {
 // one), made through a factory and set up as Ardour 7 does it: initialize
 // for the component and again for the controller, stereo in and out, 32-bit
 // samples, then active and processing. The destructor takes it down in the
-// reverse order; lastRelease() tells what the final release answered.
+// reverse order.
 class PluginInstance {
 public:
     struct Point {
@@ -64,7 +64,6 @@ public:
     std::string text(ombrel::vst3::ParamID id, double value) const;
     ombrel::vst3::tresult valueOf(ombrel::vst3::ParamID id, const std::string& text, double* value) const;
 
-    std::uint32_t lastRelease() const { return lastRelease_; }
     // What IProcessContextRequirements answered, or nothing if the
     // processor does not offer the interface.
     std::optional<std::uint32_t> contextRequirements() const { return contextRequirements_; }
@@ -78,7 +77,6 @@ private:
     std::int32_t initialized_ = 0;
     bool active_ = false;
     std::string error_;
-    std::uint32_t lastRelease_ = 0xFFFFFFFF;
     std::optional<std::uint32_t> contextRequirements_;
     std::uint64_t silenceFlags_ = 0;
 };

@@ -4,7 +4,6 @@
 // parameters, state, latency) and of the host's parameter extension, which
 // it calls after loading a state.
 
-#include <cstddef>
 #include <cstdint>
 
 #include "interfaces/clap/Interface.h"

@@ -37,6 +37,7 @@ using ombrel::hosts::clap::PluginModule;
 using ombrel::test::bitsOf;
 using ombrel::test::expectEditionBits;
 using ombrel::test::GainRun;
+using ombrel::test::heardGain;
 using ombrel::test::HostMode;
 using ombrel::test::Stereo;
 using ombrel::test::stereoSignal;
@@ -69,11 +70,6 @@ struct Block {
     std::vector<Event> events;
 };
 
-double definedValue(double value)
-{
-    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-}
-
 // The VST 2 module, its gain set at each point where a CLAP value event
 // takes effect: from its own frame, or the last frame for an event past the
 // block, or the previous event's frame for one before it.
@@ -93,7 +89,7 @@ Stereo vstRender(const Stereo& in, const std::vector<Block>& blocks)
             const std::uint32_t time = std::clamp(event.time, at, std::max(block.frames, 1u) - 1);
             run(at, time);
             at = time;
-            value = definedValue(event.value);
+            value = heardGain(event.value);
         }
         run(at, block.frames);
     }

@@ -24,6 +24,7 @@ using ombrel::hosts::loader::ModuleFile;
 using ombrel::test::bitsOf;
 using ombrel::test::expectEditionBits;
 using ombrel::test::GainRun;
+using ombrel::test::heardGain;
 using ombrel::test::HostMode;
 using ombrel::test::Stereo;
 using ombrel::test::stereoSignal;
@@ -61,12 +62,11 @@ std::vector<GainRun> schedule(const std::vector<std::uint32_t>& lengths, const s
 }
 
 // What the VST 2 module must be given to sound as the LV2 module does for
-// these values on its gain port: NaN as 0, a value outside 0 to 1 (the
-// infinities too) as the nearer end, a value in the range as itself.
+// these values on its gain port.
 std::vector<GainRun> heard(std::vector<GainRun> runs)
 {
     for (GainRun& run : runs)
-        run.gain = std::isnan(run.gain) ? 0.0f : std::clamp(run.gain, 0.0f, 1.0f);
+        run.gain = heardGain(run.gain);
     return runs;
 }
 
