@@ -25,11 +25,13 @@ inline std::optional<std::size_t> heapInUse()
 {
 #if OMBREL_SANITIZER_ALLOCATOR
     const std::size_t bytes = __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
-    const std::size_t bytes = mallinfo2().uordblks;
 #elif defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
+    const std::size_t bytes = mallinfo2().uordblks;
+#else
     // Before glibc 2.33 only mallinfo, whose counts are ints.
     const std::size_t bytes = static_cast<unsigned>(mallinfo().uordblks);
+#endif
 #else
     const std::size_t bytes = 0;
 #endif
