@@ -78,10 +78,10 @@ ctest --preset asan-third-party
 
 step "valgrind: the modules as shipped, with their own C++ runtime"
 valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
-  build/release/tests/ombrel_module_tests --gtest_brief=1
+  build/release/tests/vst2/ombrel_module_tests --gtest_brief=1
 # valgrind's CPU keeps no flush-to-zero or denormals-are-zero mode to give back.
 valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
-  build/release/tests/ombrel_lv2_module_tests --gtest_brief=1 --gtest_filter=-*HostFloatingPointMode*
+  build/release/tests/lv2/ombrel_lv2_module_tests --gtest_brief=1 --gtest_filter=-*HostFloatingPointMode*
 
 step "fuzz"
 cmake --preset fuzz -DOMBREL_WERROR=ON
