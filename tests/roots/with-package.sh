@@ -73,7 +73,7 @@ done
 # The release's real hosts, through the scripts of tests/hosts/ with the
 # build folder above, where the modules are the installed ones.
 declare -A hosts=(
-  [bullseye]="lilv"
+  [bullseye]="lilv ardour6 ardour6-vst3 ardour6-lv2"
   [trixie]="lilv ardour ardour-vst3 ardour-lv2 qtractor-clap-render qtractor-vst3-render qtractor-vst3"
 )
 for host in ${hosts[$release]}; do
