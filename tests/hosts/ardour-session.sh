@@ -6,6 +6,7 @@ ardour_version=$(compgen -G '/usr/lib/ardour[0-9]*' | sed 's|.*/ardour||' | sort
   fail "no Ardour in /usr/lib; install the Debian package $package"
 ardour_lib=/usr/lib/ardour$ardour_version
 ardour_cache=$HOME/.cache/ardour$ardour_version
+source "$(dirname "${BASH_SOURCE[0]}")/ardour-scan.sh"
 need ardour$ardour_version-lua
 need ardour$ardour_version-export
 tools=$build/tests/hosts

@@ -10,22 +10,8 @@ package=ardour
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
 source "$here/ardour-session.sh"
-need $ardour_lib/ardour-vst-scanner
 gain=0.5
-
-# Ardour's Lua session does not scan; it reads the cache the scanner writes,
-# and ignores an entry older than its module, so the copy is dated back.
-mkdir "$work/vst"
-cp "$module" "$work/vst/OmbrelDemo.so"
-touch -d '-1 minute' "$work/vst/OmbrelDemo.so"
-export LXVST_PATH=$work/vst
-scan() {
-  rm -rf "$ardour_cache"
-  LD_LIBRARY_PATH=$ardour_lib timeout 60 $ardour_lib/ardour-vst-scanner -f "$work/vst/OmbrelDemo.so"
-}
-host_step ardour-vst-scanner "$work/scan.log" scan || true
-compgen -G "$ardour_cache/vst/*.v2i" >/dev/null ||
-  fail "Ardour's VST scanner did not load the module: $(tr '\n' ' ' <"$work/scan.log")"
+ardour_scan vst v2i
 
 record_take
 

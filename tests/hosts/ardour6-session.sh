@@ -4,6 +4,7 @@
 # one plug-in, PROCESSOR (session_file), which ardour6-export renders.
 ardour_lib=/usr/lib/ardour6
 ardour_cache=$HOME/.cache/ardour6
+source "$(dirname "${BASH_SOURCE[0]}")/ardour-scan.sh"
 need ardour6-new_session
 need ardour6-export
 tools=$build/tests/hosts

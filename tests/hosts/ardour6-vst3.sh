@@ -11,26 +11,8 @@ package=ardour
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
 source "$here/ardour6-session.sh"
-scanner=$ardour_lib/ardour-vst3-scanner
-need $scanner
 class_id=B0A19B357A336083E2B031C342C65DE6
-[[ -f $build/OmbrelDemo.vst3/Contents/$(uname -m)-linux/OmbrelDemo.so ]] ||
-  fail "no VST 3 bundle at $build/OmbrelDemo.vst3; build first"
-
-# The export does not scan; it reads the cache the scanner writes, and
-# ignores an entry that is not newer than the module, so the copy is dated
-# back.
-mkdir "$work/vst3"
-cp -r "$build/OmbrelDemo.vst3" "$work/vst3/"
-find "$work/vst3" -exec touch -h -d '-1 minute' {} +
-export VST3_PATH=$work/vst3
-scan() {
-  rm -rf "$ardour_cache"
-  LD_LIBRARY_PATH=$ardour_lib timeout 60 $scanner "$work/vst3/OmbrelDemo.vst3"
-}
-host_step ardour-vst3-scanner "$work/scan.log" scan || true
-cache=$(compgen -G "$ardour_cache/vst/*.v3i") ||
-  fail "Ardour's VST 3 scanner did not load the bundle: $(tr '\n' ' ' <"$work/scan.log")"
+ardour_scan vst3 v3i
 grep -q "uid=\"$class_id\" name=\"Ombrel Demo\" vendor=\"Ombrel Audio\" category=\"Fx\" version=\"1.0.0\"" "$cache" ||
   fail "the scanner's cache holds another description: $(cat "$cache")"
 echo "$name saw in its scan: $(grep -o '<VST3Info [^>]*' "$cache" | cut -c11- | cut -d' ' -f1-5)"
