@@ -1,12 +1,13 @@
-// The VST 2, VST 3 and CLAP editions side by side in one run, each module
-// loaded and driven through its host side as its hosts drive it: blocks of
-// noise at 64 and 1024 frames, the gain moving between two values from one
-// block to the next.
+// The VST 2, VST 3, CLAP and LV2 editions side by side in one run, each
+// module loaded and driven through its host side as its hosts drive it:
+// blocks of noise from one frame (hosts that call frame by frame) to 1024,
+// the gain moving between two values from one block to the next.
 //
 // - VST 2: setParameter before each block.
 // - VST 3: a constant gain (no points), and one ramp per block (a point at
 //   the block's last frame).
 // - CLAP: no event, one value event at frame 0, one value event mid-block.
+// - LV2: the gain port set before each run.
 //
 // Prints Google Benchmark's table, then the summary from the fastest
 // repetition of each: ns per stereo frame and the ratios the editions are
@@ -28,6 +29,7 @@
 #include "hosts/clap/HostRecord.h"
 #include "hosts/clap/PluginInstance.h"
 #include "hosts/clap/PluginModule.h"
+#include "hosts/editions/Edition.h"
 #include "hosts/vst2/PluginInstance.h"
 #include "hosts/vst2/PluginModule.h"
 #include "hosts/vst3/PluginInstance.h"
@@ -37,7 +39,7 @@ using namespace ombrel;
 
 namespace {
 
-constexpr int kBlockLengths[] = {64, 1024};
+constexpr int kBlockLengths[] = {1, 4, 16, 32, 48, 64, 256, 1024};
 constexpr std::int32_t kMaxBlock = 4096;
 constexpr float kGains[] = {0.8f, 0.7f};  // the gain of even and of odd blocks
 
@@ -110,23 +112,42 @@ void clapBlocks(benchmark::State& state, ClapEvent where)
     });
 }
 
+#if defined(OMBREL_LV2_MODULE_PATH)
+void lv2Runs(benchmark::State& state)
+{
+    const auto edition = hosts::editions::lv2Edition(OMBREL_LV2_MODULE_PATH, OMBREL_LV2_BUNDLE "/");
+    const auto plugin = edition->error().empty() ? edition->instance() : nullptr;
+    if (!plugin || !plugin->activate(48000.0, kMaxBlock)) {
+        state.SkipWithError(edition->error().empty() ? "no active LV2 instance" : edition->error().c_str());
+        return;
+    }
+    NoiseStream stream;
+    int block = 0;
+    runBlocks(state, stream, [&](float** in, float** out, int frames) {
+        plugin->process(in, out, static_cast<std::uint32_t>(frames), kGains[block++ & 1]);
+    });
+}
+#endif
+
 // Google Benchmark's table, then the summary from the fastest repetitions.
 class SummaryReporter : public FastestRepetitions {
 public:
     void printSummary() const
     {
         std::printf("\nThe fastest of the repetitions, side by side in this run: ns per stereo frame, and its\n"
-                    "ratio to VST 2 (VST 3 ramp: to VST 3 constant).\n\n"
-                    "| frames | VST 2 | VST 3 constant | VST 3 ramp | CLAP no event | CLAP event at 0 | "
-                    "CLAP event mid-block |\n"
-                    "|---:|---:|---:|---:|---:|---:|---:|\n");
+                    "ratio to VST 2 (VST 3 ramp: to VST 3 constant); VST 2 also in ns per block.\n\n"
+                    "| frames | VST 2 | VST 2 per block | VST 3 constant | VST 3 ramp | CLAP no event | "
+                    "CLAP event at 0 | CLAP event mid-block | LV2 |\n"
+                    "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         for (int n : kBlockLengths) {
             const double vst2 = nsPerFrame("Vst2/SetBeforeBlock", n), constant = nsPerFrame("Vst3/Constant", n);
-            std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", n, number(vst2).c_str(),
-                        cell(constant, vst2).c_str(), cell(nsPerFrame("Vst3/Ramp", n), constant).c_str(),
+            std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s |\n", n, number(vst2).c_str(),
+                        number(vst2 * n).c_str(), cell(constant, vst2).c_str(),
+                        cell(nsPerFrame("Vst3/Ramp", n), constant).c_str(),
                         cell(nsPerFrame("Clap/NoEvent", n), vst2).c_str(),
                         cell(nsPerFrame("Clap/EventAtStart", n), vst2).c_str(),
-                        cell(nsPerFrame("Clap/EventMidBlock", n), vst2).c_str());
+                        cell(nsPerFrame("Clap/EventMidBlock", n), vst2).c_str(),
+                        cell(nsPerFrame("Lv2/PortBeforeRun", n), vst2).c_str());
         }
         std::printf("\nTargets:\n");
         target("VST 3 constant / VST 2, 64 frames", "Vst3/Constant", "Vst2/SetBeforeBlock", 64, 1.1);
@@ -180,6 +201,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("Clap/NoEvent", clapBlocks, ClapEvent::None)->Arg(n);
         benchmark::RegisterBenchmark("Clap/EventAtStart", clapBlocks, ClapEvent::AtStart)->Arg(n);
         benchmark::RegisterBenchmark("Clap/EventMidBlock", clapBlocks, ClapEvent::MidBlock)->Arg(n);
+#if defined(OMBREL_LV2_MODULE_PATH)
+        benchmark::RegisterBenchmark("Lv2/PortBeforeRun", lv2Runs)->Arg(n);
+#endif
     }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
