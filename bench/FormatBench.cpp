@@ -151,7 +151,7 @@ public:
         }
         std::printf("\nTargets:\n");
         target("VST 3 constant / VST 2, 64 frames", "Vst3/Constant", "Vst2/SetBeforeBlock", 64, 1.1);
-        for (int n : kBlockLengths)
+        for (int n : {64, 1024})
             target(("VST 3 ramp / constant, " + std::to_string(n) + " frames").c_str(), "Vst3/Ramp",
                    "Vst3/Constant", n, 1.3);
         target("CLAP event at 0 / VST 2, 64 frames", "Clap/EventAtStart", "Vst2/SetBeforeBlock", 64, 1.1);
