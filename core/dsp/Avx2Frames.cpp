@@ -540,6 +540,11 @@ struct EachFrame {
     return finite;
 }
 
+[[gnu::noinline, OMBREL_AVX2]] void runFiniteBlock(const StereoFrames& run)
+{
+    withFrameWriters(run, FiniteFrames{run});
+}
+
 [[gnu::noinline, OMBREL_AVX2]] void runFrameByFrame(const StereoFrames& run)
 {
     withFrameWriters(run, EachFrame{run});

@@ -294,10 +294,15 @@ struct LongBlock {
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
     if (finite < kLongBlock)
-        avx2::runFinite(part(run, 0, finite));
+        avx2::runFiniteBlock(part(run, 0, finite));
     else
         withFirstFrames<LongBlock>(run, finite);
     return finite;
+}
+
+[[gnu::noinline, OMBREL_AVX512]] void runFiniteBlock(const StereoFrames& run)
+{
+    withFrameWriters(run, LongBlock{run});
 }
 
 }  // namespace ombrel::dsp::avx512

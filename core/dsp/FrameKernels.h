@@ -160,10 +160,12 @@ std::int64_t finiteFrames(const float* in1, const float* in2, std::int64_t frame
 // runFinite runs the frames before the first one with a NaN or an infinity in
 // either channel, or all of them, and returns how many it ran; the caller runs
 // that frame with runFrameByFrame, which looks at nothing, and restarts a
-// cascade it leaves non-finite before the next frame.
+// cascade it leaves non-finite before the next frame. runFiniteBlock runs
+// every frame of a block its caller has already scanned and found free of
+// NaNs and infinities, without a scan of its own.
 namespace plain {  // one sample at a time through AllpassCascade
 std::int64_t runFinite(const StereoFrames& run);
-void runFrameByFrame(const StereoFrames& run);
+void runFrameByFrame(const StereoFrames& run);  // also its runFiniteBlock
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 // Through AllpassCascade::processSample, which restarts a non-finite cascade
 // before each sample: for a block that cannot be cut.
@@ -172,19 +174,22 @@ void runFramesRestarting(const StereoFrames& run);
 #if defined(OMBREL_X86_KERNELS)
 namespace sse2 {
 std::int64_t runFinite(const StereoFrames& run);
+void runFiniteBlock(const StereoFrames& run);
 void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace sse2
 namespace avx2 {  // only on CPUs with AVX2
 std::int64_t runFinite(const StereoFrames& run);
+void runFiniteBlock(const StereoFrames& run);
 void runFrameByFrame(const StereoFrames& run);
 InputScan scanInput(const float* in1, const float* in2, std::int64_t frames);
 }  // namespace avx2
 namespace avx512 {  // only on CPUs with AVX-512F, and only for long blocks: shorter ones run avx2's
 // From this length on the AVX-512F loop is faster than the AVX2 one
-// (measured: bench/). runFinite takes a block at least this long.
+// (measured: bench/). Both take a block at least this long.
 constexpr std::int64_t kLongBlock = 56;
 std::int64_t runFinite(const StereoFrames& run);
+void runFiniteBlock(const StereoFrames& run);
 }  // namespace avx512
 #endif
 

@@ -216,6 +216,15 @@ InputScan scan(const float* in1, const float* in2, std::int64_t frames)
     return {same1 ? silenceOf(first1) : Silence::None, same2 ? silenceOf(first2) : Silence::None, finite};
 }
 
+// The block's first `count` frames, all finite.
+void runFirstFrames(const StereoFrames& run, std::int64_t count)
+{
+    if (count < kFrameByFrame)
+        runFrameByFrame(part(run, 0, count));
+    else
+        withFirstFrames<Halves>(run, count);
+}
+
 // finiteFrames four frames at a time.
 std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t frames)
 {
@@ -236,11 +245,13 @@ std::int64_t finiteFramesOf(const float* in1, const float* in2, std::int64_t fra
 [[gnu::noinline]] std::int64_t runFinite(const StereoFrames& run)
 {
     const std::int64_t finite = finiteFramesOf(run.in1, run.in2, run.frames);
-    if (finite < kFrameByFrame)
-        runFrameByFrame(part(run, 0, finite));
-    else
-        withFirstFrames<Halves>(run, finite);
+    runFirstFrames(run, finite);
     return finite;
+}
+
+[[gnu::noinline]] void runFiniteBlock(const StereoFrames& run)
+{
+    runFirstFrames(run, run.frames);
 }
 
 [[gnu::noinline]] void runFrameByFrame(const StereoFrames& run)

@@ -18,10 +18,12 @@ namespace {
 
 struct FrameLoops {
     std::int64_t (*runFinite)(const StereoFrames&);
+    void (*runFiniteBlock)(const StereoFrames&);
     void (*runFrameByFrame)(const StereoFrames&);
     InputScan (*scan)(const float*, const float*, std::int64_t);
-    // A loop for blocks of longFrom frames or more, if there is one.
+    // Loops for blocks of longFrom frames or more, if there are any.
     std::int64_t (*runLongFinite)(const StereoFrames&) = nullptr;
+    void (*runLongFiniteBlock)(const StereoFrames&) = nullptr;
     std::int64_t longFrom = std::numeric_limits<std::int64_t>::max();
 };
 
@@ -29,15 +31,16 @@ FrameLoops frameLoopsOn(BlockPath path)
 {
 #if defined(OMBREL_X86_KERNELS)
     if (path == BlockPath::Avx512 && isSupported(BlockPath::Avx512))
-        return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput, avx512::runFinite, avx512::kLongBlock};
+        return {avx2::runFinite,   avx2::runFiniteBlock,   avx2::runFrameByFrame, avx2::scanInput,
+                avx512::runFinite, avx512::runFiniteBlock, avx512::kLongBlock};
     if (path == BlockPath::Avx2 && isSupported(BlockPath::Avx2))
-        return {avx2::runFinite, avx2::runFrameByFrame, avx2::scanInput};
+        return {avx2::runFinite, avx2::runFiniteBlock, avx2::runFrameByFrame, avx2::scanInput};
     if (path == BlockPath::Sse2)
-        return {sse2::runFinite, sse2::runFrameByFrame, sse2::scanInput};
+        return {sse2::runFinite, sse2::runFiniteBlock, sse2::runFrameByFrame, sse2::scanInput};
 #else
     (void)path;
 #endif
-    return {plain::runFinite, plain::runFrameByFrame, plain::scanInput};
+    return {plain::runFinite, plain::runFrameByFrame, plain::runFrameByFrame, plain::scanInput};
 }
 
 // Chosen once, when the module loads.
@@ -104,7 +107,7 @@ public:
             return false;
         if (allSounding(block.in1, block.in2, block.frames)) {
             loops_.runFrameByFrame(block);
-            c_.rest_[0] = c_.rest_[1] = {};
+            forgetRests();
             return true;
         }
         // So that a host that calls frame by frame pays no more for silence
@@ -123,8 +126,14 @@ public:
         const StereoFrames block{c_.state_, gain, inputs[0], outputs[0], inputs[1], outputs[1], frames, output};
         if (needsFrameOrder(block)) {
             plain::runFramesRestarting(block);
-            c_.rest_[0] = c_.rest_[1] = {};
+            forgetRests();
             c_.mayBeNonFinite_ = true;
+            return;
+        }
+        // The block itself where it is one chunk: a copy would be read back
+        // before its stores had landed.
+        if (block.frames <= kChunkFrames) {
+            runChunk(block);
             return;
         }
         for (std::int64_t start = 0; start < block.frames; start += kChunkFrames)
@@ -132,10 +141,25 @@ public:
     }
 
 private:
+    // Each channel on its own: a chained assignment is compiled as a copy of
+    // the second, read back before its stores have landed.
+    void forgetRests()
+    {
+        c_.rest_[0] = {};
+        c_.rest_[1] = {};
+    }
+
     // The frames before the first non-finite one, on the loop for the length.
     std::int64_t runFiniteFrames(const StereoFrames& run) const
     {
         return (run.frames >= loops_.longFrom ? loops_.runLongFinite : loops_.runFinite)(run);
+    }
+
+    // A block whose scan found no NaN and no infinity, all of it on the loop
+    // for the length, without a second scan.
+    void runFiniteBlock(const StereoFrames& run) const
+    {
+        (run.frames >= loops_.longFrom ? loops_.runLongFiniteBlock : loops_.runFiniteBlock)(run);
     }
 
     // The last block may have ended on a non-finite frame.
@@ -158,17 +182,14 @@ private:
                 return;
             }
         }
-        c_.rest_[0] = c_.rest_[1] = {};
+        forgetRests();
         // Cut after every frame with a NaN or an infinity, so that a cascade
         // that frame leaves non-finite starts again before the next one.
-        for (std::int64_t start = 0;;) {
-            start += runFiniteFrames(part(chunk, start, chunk.frames - start));
-            if (start == chunk.frames)
-                return;
-            const std::int64_t bad = start + finiteFrames(chunk.in1 + start, chunk.in2 + start, chunk.frames - start);
-            loops_.runFrameByFrame(part(chunk, start, bad + 1 - start));
-            start = bad + 1;
-            if (start == chunk.frames) {
+        for (std::int64_t start = runFiniteFrames(chunk); start < chunk.frames;
+             start += runFiniteFrames(part(chunk, start, chunk.frames - start))) {
+            // Frame `start` is the first with a NaN or an infinity.
+            loops_.runFrameByFrame(part(chunk, start, 1));
+            if (++start == chunk.frames) {
                 c_.mayBeNonFinite_ = true;
                 return;
             }
@@ -186,7 +207,7 @@ private:
         if (restsAtPositiveZero(y1) || restsAtPositiveZero(y2))
             runBesideFresh(run, restsAtPositiveZero(y1), restsAtPositiveZero(y2));
         else
-            runFiniteFrames(run);
+            runFiniteBlock(run);
         // A channel that did not rest has moved.
         if (!y1)
             c_.rest_[0] = {};
@@ -221,7 +242,7 @@ private:
             setCascade(c_.state_, 0, AllpassCascade());
         if (fresh2)
             setCascade(c_.state_, 1, AllpassCascade());
-        runFiniteFrames(run);
+        runFiniteBlock(run);
         if (fresh1)
             setCascade(c_.state_, 0, rested1);
         if (fresh2)
