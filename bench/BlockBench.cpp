@@ -1,6 +1,7 @@
 // The block routine side by side in one run, against a naive scalar loop:
-// sounding blocks on every path at the block lengths hosts use, and silent
-// blocks of either sign of zero after the cascades have come to rest. Prints
+// sounding blocks on every path at the block lengths hosts use, silent
+// blocks of either sign of zero after the cascades have come to rest, and
+// sound in channel 1 beside a resting channel 2 (a mono source). Prints
 // Google Benchmark's table, then the summary table: ns and cycles per frame,
 // speed against the naive loop, silence against sound, and the fixed cost
 // per block from a linear fit.
@@ -27,7 +28,7 @@ namespace {
 constexpr int kBlockLengths[] = {1, 4, 16, 32, 48, 64, 128, 256, 1024};
 constexpr int kScanLengths[] = {64, 1024};
 
-enum class Material { Noise, PositiveZeros, NegativeZeros };
+enum class Material { Noise, PositiveZeros, NegativeZeros, SecondChannelSilent };
 
 // The effect's two channels as the block routine sees them.
 struct Channels {
@@ -52,8 +53,9 @@ struct Stereo {
         if (material == Material::Noise)
             return;
         // Silence after the sound, long enough for both cascades to come to rest.
-        const float zero = material == Material::PositiveZeros ? 0.0f : -0.0f;
-        std::fill(stream.in1.begin(), stream.in1.end(), zero);
+        const float zero = material == Material::NegativeZeros ? -0.0f : 0.0f;
+        if (material != Material::SecondChannelSilent)
+            std::fill(stream.in1.begin(), stream.in1.end(), zero);
         std::fill(stream.in2.begin(), stream.in2.end(), zero);
         run(ombrel::dsp::fastestPath(), 150000);
     }
@@ -149,6 +151,16 @@ public:
                         ratio(nsPerFrame("Sound/Avx2", n), nsPerFrame("Sound/Avx512", n), "%.3f").c_str(),
                         ratio(nsPerFrame("SilencePositive/Dispatched", n), module, "%.3f").c_str(),
                         ratio(nsPerFrame("SilenceNegative/Dispatched", n), module, "%.3f").c_str());
+        }
+        std::printf("\nChannel 1 sounding beside a resting channel 2, time against both sounding on the same path:\n\n"
+                    "| frames | Sse2 | Avx2 | Avx512 |\n|---:|---:|---:|---:|\n");
+        for (int n : kBlockLengths) {
+            std::printf("| %d |", n);
+            for (const char* path : {"Sse2", "Avx2", "Avx512"})
+                std::printf(" %s |", ratio(nsPerFrame(std::string("SecondChannelSilent/") + path, n),
+                                           nsPerFrame(std::string("Sound/") + path, n), "%.3f")
+                                         .c_str());
+            std::printf("\n");
         }
         std::printf("\nSubnormal outputs written as zeros (the VST 3, CLAP and LV2 rule), time against the\n"
                     "defined floats on the same path:\n\n| frames | Sse2 | Avx2 | Avx512 |\n|---:|---:|---:|---:|\n");
@@ -247,6 +259,11 @@ void registerAll()
         for (int n : kBlockLengths)
             benchmark::RegisterBenchmark((std::string("SoundSubnormalAsZero/") + path).c_str(), blockOnPath, path,
                                          Material::Noise, OutputRule::SubnormalAsZero)
+                ->Arg(n);
+    for (const char* path : {"Sse2", "Avx2", "Avx512"})
+        for (int n : kBlockLengths)
+            benchmark::RegisterBenchmark((std::string("SecondChannelSilent/") + path).c_str(), blockOnPath, path,
+                                         Material::SecondChannelSilent, OutputRule::Defined)
                 ->Arg(n);
     for (int n : kScanLengths)
         benchmark::RegisterBenchmark("Scan", scanOfSound)->Arg(n);
