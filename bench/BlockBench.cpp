@@ -152,26 +152,11 @@ public:
                         ratio(nsPerFrame("SilencePositive/Dispatched", n), module, "%.3f").c_str(),
                         ratio(nsPerFrame("SilenceNegative/Dispatched", n), module, "%.3f").c_str());
         }
-        std::printf("\nChannel 1 sounding beside a resting channel 2, time against both sounding on the same path:\n\n"
-                    "| frames | Sse2 | Avx2 | Avx512 |\n|---:|---:|---:|---:|\n");
-        for (int n : kBlockLengths) {
-            std::printf("| %d |", n);
-            for (const char* path : {"Sse2", "Avx2", "Avx512"})
-                std::printf(" %s |", ratio(nsPerFrame(std::string("SecondChannelSilent/") + path, n),
-                                           nsPerFrame(std::string("Sound/") + path, n), "%.3f")
-                                         .c_str());
-            std::printf("\n");
-        }
-        std::printf("\nSubnormal outputs written as zeros (the VST 3, CLAP and LV2 rule), time against the\n"
-                    "defined floats on the same path:\n\n| frames | Sse2 | Avx2 | Avx512 |\n|---:|---:|---:|---:|\n");
-        for (int n : kBlockLengths) {
-            std::printf("| %d |", n);
-            for (const char* path : {"Sse2", "Avx2", "Avx512"})
-                std::printf(" %s |", ratio(nsPerFrame(std::string("SoundSubnormalAsZero/") + path, n),
-                                           nsPerFrame(std::string("Sound/") + path, n), "%.3f")
-                                         .c_str());
-            std::printf("\n");
-        }
+        printAgainstSound("Channel 1 sounding beside a resting channel 2, time against both sounding on the same path",
+                          "SecondChannelSilent");
+        printAgainstSound("Subnormal outputs written as zeros (the VST 3, CLAP and LV2 rule), time against the\n"
+                          "defined floats on the same path",
+                          "SoundSubnormalAsZero");
         printTargets(gigahertz);
         std::printf("\nLinear fit of the time per block over these lengths, ns per block + ns per frame:\n");
         for (const char* path : {"Dispatched", "Sse2", "Avx2", "Avx512", "Naive"})
@@ -183,6 +168,20 @@ public:
     }
 
 private:
+    // The time of `name` on each vector path against that path's sounding blocks.
+    void printAgainstSound(const char* title, const std::string& name) const
+    {
+        std::printf("\n%s:\n\n| frames | Sse2 | Avx2 | Avx512 |\n|---:|---:|---:|---:|\n", title);
+        for (int n : kBlockLengths) {
+            std::printf("| %d |", n);
+            for (const char* path : {"Sse2", "Avx2", "Avx512"})
+                std::printf(" %s |", ratio(nsPerFrame(name + "/" + path, n), nsPerFrame(std::string("Sound/") + path, n),
+                                           "%.3f")
+                                         .c_str());
+            std::printf("\n");
+        }
+    }
+
     // What the AVX-512F loop is held to, on a CPU that has it.
     void printTargets(double gigahertz) const
     {
