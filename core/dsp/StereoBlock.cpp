@@ -130,12 +130,6 @@ public:
             c_.mayBeNonFinite_ = true;
             return;
         }
-        // The block itself where it is one chunk: a copy would be read back
-        // before its stores had landed.
-        if (block.frames <= kChunkFrames) {
-            runChunk(block);
-            return;
-        }
         for (std::int64_t start = 0; start < block.frames; start += kChunkFrames)
             runChunk(part(block, start, std::min(kChunkFrames, block.frames - start)));
     }
