@@ -48,6 +48,13 @@ declare -A host_packages=(
   [bullseye]="ardour qtractor muse"
   [trixie]="libfast-float-dev ardour qtractor muse jackd2 jack-example-tools xvfb xauth"
 )
+# Debian 11 also builds the host-side tests for arm64 with its own cross
+# g++ 10 and runs them under its own qemu-aarch64 (arm64-in-root.sh),
+# against its arm64 C library and C++ runtime, installed beside the native
+# ones with lilv, with which a test reads the bundle.
+declare -A arm64_packages=(
+  [bullseye]="g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 liblilv-dev:arm64"
+)
 
 # in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
 # of its own holding the root's /proc, /dev, /dev/shm and /sys, the tree
@@ -83,7 +90,8 @@ reachable() {
 # the package list it was made with.
 make_root() {
   local release=$1 root=$cache/$1 wanted stamp
-  wanted=$(tr -s ' \n' '\n' <<<"$build_packages ${host_packages[$release]}" | grep . | sort -u)
+  wanted=$(tr -s ' \n' '\n' <<<"$build_packages ${host_packages[$release]} ${arm64_packages[$release]:-}" |
+    grep . | sort -u)
   stamp=$root/.ombrel-root
   [[ -f $stamp && $(cat "$stamp") == "$wanted" ]] && return 0
   if ! reachable "$release"; then
@@ -97,6 +105,10 @@ make_root() {
     debootstrap --variant=minbase "$release" "$root" "$mirror" >"$cache/$release.log" 2>&1 ||
       { tail -5 "$cache/$release.log" >&2; echo "roots: FAILED: debootstrap $release" >&2; exit 1; }
     touch "$root/.ombrel-base"
+  fi
+  # Packages of another processor need their architecture added first.
+  if grep -q ':arm64$' <<<"$wanted"; then
+    in_root "$root" dpkg --add-architecture arm64
   fi
   echo "roots: installing into the $release root: $(paste -sd' ' <<<"$wanted")"
   in_root "$root" sh -c 'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@"' sh $wanted \
