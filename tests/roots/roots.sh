@@ -7,9 +7,12 @@
 # with the root's compiler, the installed-package test
 # (tests/package/installed.sh) and, while the package is installed,
 # `ombrel demo`, the host-side tests on the installed modules and the
-# release's real hosts (with-package.sh). Then the arm64 package runs under
-# qemu-aarch64 against Debian 11's arm64 C library (arm64.sh). Nothing of
-# this machine's own packages is touched.
+# release's real hosts (with-package.sh). In the Debian 11 root, the
+# host-side tests are also built for arm64 with its cross compiler and run
+# under qemu-aarch64 on the arm64 package's modules (arm64-in-root.sh).
+# Then the arm64 package's tool runs under qemu-aarch64 against Debian 11's
+# arm64 C library (arm64.sh). Nothing of this machine's own packages is
+# touched.
 #
 #   bash tests/roots/roots.sh [DIST] [RELEASE...]
 #
@@ -139,7 +142,15 @@ for release in "${releases[@]}"; do
   in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" "$tree" ||
     status=1
   echo "roots: $release took ${SECONDS}s"
+  # The host-side tests on the arm64 package's modules, under qemu-aarch64.
+  if [[ -n ${arm64_packages[$release]:-} ]]; then
+    SECONDS=0
+    in_root "$cache/$release" bash /ombrel/tests/roots/arm64-in-root.sh "/dist/${arm64_deb##*/}" "$tree" ||
+      status=1
+    echo "roots: the arm64 host-side tests took ${SECONDS}s"
+  fi
 done
-# The arm64 package against Debian 11's arm64 C library, under qemu-aarch64.
+# The arm64 package's tool and loads against Debian 11's arm64 C library,
+# under qemu-aarch64.
 bash "$here/arm64.sh" "$arm64_deb" "$deb" || status=1
 ((status == 0)) && echo "roots: passed" || { echo "roots: FAILED" >&2; exit 1; }
