@@ -46,5 +46,5 @@ done <<END
 libc.so.6 libc6:arm64
 libstdc++.so.6 libstdc++6:arm64
 END
-run_package_tests "$build" "$work/test.log" qemu-aarch64
+run_package_tests "$build" "$work/tests" qemu-aarch64
 problems_end

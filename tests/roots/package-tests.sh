@@ -37,21 +37,30 @@ package_tests=(ombrel_module_tests ombrel_realtime_tests ombrel_shared_vector_te
                ombrel_lv2_module_tests ombrel_lv2_bundle_tests ombrel_lv2_realtime_tests
                ombrel_vst3_module_tests ombrel_vst3_realtime_tests ombrel_clap_module_tests ombrel_clap_realtime_tests)
 
-# run_package_tests BUILD LOG [LAUNCHER...]: runs each of them (through
-# LAUNCHER, an emulator, if given), its output in LOG, and reports each.
+# run_package_tests BUILD LOGS [LAUNCHER...]: runs them all at once (through
+# LAUNCHER, an emulator, if given; under qemu each takes seconds), each with
+# its output in LOGS/TEST.log, and reports each.
 run_package_tests() {
-  local build=$1 log=$2 targets test path
+  local build=$1 logs=$2 targets test path
   shift 2
+  mkdir -p "$logs"
   # As ninja names each program's output.
   targets=$(ninja -C "$build" -t targets all)
+  declare -A running=()
   for test in "${package_tests[@]}"; do
     path=$(sed -n "s|^\(\([^ ]*/\)\{0,1\}$test\): CXX_EXECUTABLE_LINKER.*|\1|p" <<<"$targets")
-    if [[ -z $path ]]; then
+    if [[ -n $path ]]; then
+      "$@" "$build/$path" --gtest_brief=1 >"$logs/$test.log" 2>&1 &
+      running[$test]=$!
+    fi
+  done
+  for test in "${package_tests[@]}"; do
+    if [[ -z ${running[$test]:-} ]]; then
       problem "the build has no $test"
-    elif "$@" "$build/$path" --gtest_brief=1 >"$log" 2>&1; then
-      echo "$checks: $test: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log" | head -1), passed"
+    elif wait "${running[$test]}"; then
+      echo "$checks: $test: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$logs/$test.log" | head -1), passed"
     else
-      tail -n 20 "$log" >&2
+      tail -n 20 "$logs/$test.log" >&2
       problem "$test failed on the package's modules"
     fi
   done

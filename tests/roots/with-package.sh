@@ -28,7 +28,7 @@ fi
 
 # The host-side tests on the installed modules.
 bind_package "$build" ""
-run_package_tests "$build" "$work/test.log"
+run_package_tests "$build" "$work/tests"
 
 # The release's real hosts, through the scripts of tests/hosts/ with the
 # build folder above, where the modules are the installed ones.
