@@ -20,7 +20,8 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/ombrel/roots), one folder per release; a
 # root is remade when its package list below changes. /proc, /dev, /dev/shm
 # and /sys are mounted in a mount namespace of this step's own, so nothing
-# stays mounted when it ends or dies. The roots come from the archive
+# stays mounted when it ends or dies; a second run waits for the first in
+# each root. The roots come from the archive
 # debootstrap uses by default, or $OMBREL_DEBIAN_MIRROR. Exits 77, saying
 # so, when a root must be made or updated and the archive cannot be reached.
 set -euo pipefail
@@ -61,7 +62,8 @@ declare -A arm64_packages=(
 
 # in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
 # of its own holding the root's /proc, /dev, /dev/shm and /sys, the tree
-# read-only at /ombrel and DIST at /dist.
+# read-only at /ombrel and DIST at /dist. COMMAND does not hold the root's
+# lock (fd 9), so a process it leaves behind cannot keep the next run out.
 in_root() {
   local root=$1
   shift
@@ -81,7 +83,7 @@ in_root() {
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-  ' in_root "$root" "$repo" "$dist" "$@"
+  ' in_root "$root" "$repo" "$dist" "$@" 9>&-
 }
 
 # reachable RELEASE: whether the archive serves RELEASE.
@@ -136,6 +138,10 @@ tree=$(sha1sum <<<"$repo" | cut -c1-12)
 status=0
 for release in "${releases[@]}"; do
   SECONDS=0
+  # One run at a time in a root: each installs and purges the package there.
+  mkdir -p "$cache"
+  exec 9>"$cache/$release.lock"
+  flock -n 9 || { echo "roots: waiting for another run in the $release root"; flock 9; }
   make_root "$release"
   give_fast_float "$cache/$release"
   echo "roots: the $release root is ready (${SECONDS}s)"
@@ -149,6 +155,7 @@ for release in "${releases[@]}"; do
       status=1
     echo "roots: the arm64 host-side tests took ${SECONDS}s"
   fi
+  exec 9>&-
 done
 # The arm64 package's tool and loads against Debian 11's arm64 C library,
 # under qemu-aarch64.

@@ -26,6 +26,19 @@ else
   problem "ombrel demo: $(tail -n 3 "$work/demo.log")"
 fi
 
+# An MP3 file: libsndfile 1.1 and later write one; an older one (Debian
+# 11's) is refused in one line that names it, and no file is left.
+mp3=$work/demo/mix.mp3
+mp3_said=$(ombrel render "$work/demo/ombrel-demo/mix-dry.wav" "$mp3" --quiet 2>&1) && mp3_status=0 || mp3_status=$?
+if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' libsndfile1)" ge 1.1; then
+  [[ $mp3_status == 0 && -s $mp3 ]] && saw "ombrel render writes MP3" ||
+    problem "ombrel render does not write MP3 with libsndfile 1.1 or later: $mp3_said"
+elif [[ $mp3_status != 0 && ! -e $mp3 && $mp3_said =~ ^"ombrel render: libsndfile-"[0-9.]+" cannot write .mp3 files ($mp3)"$ ]]; then
+  saw "$mp3_said"
+else
+  problem "ombrel render to MP3 with an older libsndfile: exit $mp3_status, '$mp3_said'$([[ -e $mp3 ]] && echo ', a file left')"
+fi
+
 # The host-side tests on the installed modules.
 bind_package "$build" ""
 run_package_tests "$build" "$work/tests"

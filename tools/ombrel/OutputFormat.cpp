@@ -56,14 +56,18 @@ int containerByExtension(const std::string& path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         throw ToolError("cannot tell the file format of " + path + " without an extension");
     const std::string extension = lowerCase(path.substr(dot + 1));
+    // The library at run time may be older than the headers, and lack a
+    // container they name (libsndfile before 1.1 has no MPEG).
+    const std::vector<SF_FORMAT_INFO> containers = formatList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR);
     for (const Extension& more : kMoreExtensions)
         if (extension == more.name)
-            return more.container;
-    for (const SF_FORMAT_INFO& info :
-         formatList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR))
+            for (const SF_FORMAT_INFO& info : containers)
+                if ((info.format & SF_FORMAT_TYPEMASK) == more.container)
+                    return more.container;
+    for (const SF_FORMAT_INFO& info : containers)
         if (info.extension && lowerCase(info.extension) == extension)
             return info.format & SF_FORMAT_TYPEMASK;
-    throw ToolError("libsndfile cannot write ." + extension + " files (" + path + ")");
+    throw ToolError(std::string(sf_version_string()) + " cannot write ." + extension + " files (" + path + ")");
 }
 
 int containerFor(const std::string& path)
