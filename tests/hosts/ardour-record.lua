@@ -5,6 +5,12 @@
 local dir, name, seconds = arg[1], arg[2], tonumber(arg[3])
 assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy audio backend")
 assert(create_session(dir, name, 48000), "cannot create a session in " .. dir)
+-- Ardour 8 keeps a new session's range in musical time, whose ticks are 12.5
+-- frames apart at 120 bpm: the range the export renders would end up to 6
+-- frames before or after the take. In audio time it ends with the take.
+if Session:cfg().set_default_time_domain then
+  Session:cfg():set_default_time_domain(Temporal.TimeDomain.AudioTime)
+end
 
 local track = Session:new_audio_track(2, 2, nil, 1, "Take", ARDOUR.PresentationInfo.max_order,
                                       ARDOUR.TrackMode.Normal, true, false):front()

@@ -42,23 +42,6 @@ export_session() {
   [[ -s $1 ]] || fail "ardour$ardour_version-export wrote no $1"
 }
 
-# compare_export [--allow-flush] EXPECTED EXPORT: compares an export with
-# what it must hold. Ardour 8 appends a few frames after the region; they
-# must be silent (ombrel_cut_clip requires that) and are left out, and the
-# region must start the export.
-compare_export() {
-  local flush=() region=$2 cut
-  [[ $1 != --allow-flush ]] || { flush=("$1"); shift; }
-  if ((ardour_version >= 8)); then
-    region=${2%.wav}-region.wav
-    cut=$("$tools/ombrel_cut_clip" "$1" "$2" "$region") || return 1
-    [[ $cut =~ ^"the clip is frames 0 to "([0-9]+)" of the capture's "([0-9]+)$ ]] ||
-      { echo "$name: the region is not at the start of the export: $cut" >&2; return 1; }
-    echo "$name: the export holds $((BASH_REMATCH[2] - BASH_REMATCH[1] - 1)) silent frames after the region"
-  fi
-  "$tools/ombrel_compare_wav" "${flush[@]}" "$1" "$region"
-}
-
 # saved: the plug-in's element in the saved session file.
 saved() {
   awk '/<Processor [^>]*name="Ombrel Demo"/,/<\/Processor>/' "$session/take.ardour"
@@ -80,7 +63,7 @@ record_take() {
 
   echo "$name: export without the plug-in must equal the input"
   export_session "$work/dry.wav"
-  compare_export "$work/input.wav" "$work/dry.wav" ||
+  "$tools/ombrel_compare_wav" "$work/input.wav" "$work/dry.wav" ||
     fail "Ardour's export without the plug-in differs from its input"
 }
 
@@ -92,6 +75,6 @@ expect_wet_export() {
   echo "$name: export through the plug-in at Gain $1 must equal the module driven directly"
   export_session "$work/wet.wav"
   "$build/ombrel" render "$work/input.wav" "$work/direct.wav" --plugin "$module" --param Gain="$1" --block 256 --quiet
-  compare_export --allow-flush "$work/direct.wav" "$work/wet.wav" ||
+  "$tools/ombrel_compare_wav" --allow-flush "$work/direct.wav" "$work/wet.wav" ||
     fail "Ardour's export through the plug-in differs from the module driven directly"
 }
