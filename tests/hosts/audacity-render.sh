@@ -22,10 +22,17 @@ pipe_from=/tmp/audacity_script_pipe.from.$uid
 script_pipe=$(dpkg -L audacity | grep '/mod-script-pipe\.so$') || fail "audacity has no mod-script-pipe module"
 version=$(dpkg-query -W -f='${Version}' audacity)
 [[ $version =~ ^([0-9]+)\.([0-9]+)\.([0-9]+) ]] || fail "cannot read Audacity's version from '$version'"
+version=("${BASH_REMATCH[@]:1}")
+mkdir -p "$HOME/.config/audacity" "$work/audacity-temp" "$work/no-plugins"
+
+# config_base64 TEXT: TEXT in base64, as a group's name in Audacity's
+# settings files (wxWidgets' config escapes ':' and '=' there).
+config_base64() {
+  printf %s "$1" | base64 -w0 | sed 's/[:=]/\\&/g'
+}
 
 # Each edition alone, so that Audacity's command for it, named after the
 # plug-in, is the only one of that name.
-mkdir "$work/no-plugins"
 if [[ $edition == lv2 ]]; then
   need_lv2_bundle
   export LV2_PATH=$lv2_path VST_PATH=$work/no-plugins
@@ -36,6 +43,29 @@ else
   ln -s "$module" "$work/vst/"
   export LV2_PATH=$work/no-plugins VST_PATH=$work/vst
   listed='"OmbrelDemo" "Ombrel Demo" "" "Audio In: 2, Audio Out: 2"'
+  # Audacity's LV2 host searches the system's LV2 folders whatever LV2_PATH
+  # says, and finds an installed LV2 edition there: the plug-in registry
+  # Audacity starts with keeps that one disabled.
+  need_lv2_bundle
+  cat >"$HOME/.config/audacity/pluginregistry.cfg" <<EOF
+pluginregistryversion=1.5
+[pluginregistry/Effect/base64\\:$(config_base64 "Effect_LV2_Ombrel Audio_Ombrel Demo_$lv2_uri")]
+Path=$lv2_uri
+Symbol=Ombrel Demo
+Name=Ombrel Demo
+Version=1.0
+Vendor=Ombrel Audio
+Description=
+ProviderID=Module__The Audacity Team_LV2 Effects_
+Enabled=0
+Valid=1
+EffectType=Process
+EffectFamily=LV2
+EffectDefault=0
+EffectInteractive=1
+EffectRealtime=1
+EffectAutomatable=1
+EOF
 fi
 
 # The profile: the script pipe's module enabled, with the time of its file
@@ -44,13 +74,12 @@ fi
 # (libsndfile's WAV 0x10000, float 6); the project's rate the test signal's;
 # Audacity's temporary files in $work.
 rate=48000
-mkdir -p "$HOME/.config/audacity" "$work/audacity-temp"
 cat >"$HOME/.config/audacity/audacity.cfg" <<EOF
 PrefsVersion=1.1.1r1
 [Version]
-Major=${BASH_REMATCH[1]}
-Minor=${BASH_REMATCH[2]}
-Micro=${BASH_REMATCH[3]}
+Major=${version[0]}
+Minor=${version[1]}
+Micro=${version[2]}
 [GUI]
 ShowSplashScreen=0
 [Module]
@@ -70,14 +99,12 @@ HQDitherAlgorithmChoice=None
 WAV_10000=6
 EOF
 # A scripted effect takes its parameters from a preset only: the gain is
-# the user preset "ombrel" of the plug-in's settings, under its settings id
-# in base64 (wxWidgets' config escapes ':' and '=' in a group's name).
+# the user preset "ombrel" of the plug-in's settings, under its settings id.
 effect=OmbrelDemo:
 if [[ -n $gain ]]; then
-  group=$(printf %s "$settings_id" | base64 -w0 | sed 's/[:=]/\\&/g')
   cat >"$HOME/.config/audacity/pluginsettings.cfg" <<EOF
 pluginsettingsversion=1.0
-[pluginsettings/base64\\:$group/private/UserPresets/ombrel]
+[pluginsettings/base64\\:$(config_base64 "$settings_id")/private/UserPresets/ombrel]
 Parameters=Gain="$gain"
 EOF
   effect="OmbrelDemo: Use_Preset=\"User Preset:ombrel\""
@@ -157,7 +184,8 @@ ready() {
 
 stop_all() {
   local process
-  # SIGKILL: Audacity answers SIGTERM by asking whether to save the project.
+  # Killed: Audacity answers Exit: with a dialog asking whether to save the
+  # project.
   [[ -z ${pid[audacity]:-} ]] || kill -KILL "${pid[audacity]}" 2>/dev/null || true
   [[ -z ${pid[Xvfb]:-} ]] || kill -TERM "${pid[Xvfb]}" 2>/dev/null || true
   for process in audacity Xvfb; do
@@ -172,6 +200,8 @@ stop_all() {
 render() {
   local status try
   trap stop_all EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
   rm -f "$pipe_to" "$pipe_from" "$work/wet.wav" "$work/display"
   Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x800x24 5>"$work/display" >"$work/Xvfb.log" 2>&1 &
   pid[Xvfb]=$!
