@@ -36,9 +36,10 @@ case ${1:-} in
       # the Debian 11 roots the release `ombrel` tool is linked against
       debootstrap
     )
-    # The aarch64 build links the `ombrel` host against Debian's arm64
-    # libraries, installed beside the native ones.
-    foreign=(libsndfile1-dev:arm64 libfftw3-dev:arm64)
+    # The aarch64 build links the `ombrel` host, and the test that reads the
+    # LV2 bundle with lilv, against Debian's arm64 libraries, installed
+    # beside the native ones.
+    foreign=(libsndfile1-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
     ;;
 esac
 packages+=("$@")

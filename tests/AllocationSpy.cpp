@@ -1,6 +1,7 @@
 // The counting allocator and mutex lock of AllocationSpy.h. It replaces the
 // C library's, as the sanitizers and valgrind do themselves, so it runs
-// natively only.
+// without them (natively, or under qemu-user, which emulates the program
+// with its own allocator).
 #include "AllocationSpy.h"
 
 #include <dlfcn.h>

@@ -7,9 +7,12 @@
 # with the root's compiler, the installed-package test
 # (tests/package/installed.sh) and, while the package is installed,
 # `ombrel demo`, the host-side tests on the installed modules and the
-# release's real hosts (with-package.sh). Then the arm64 package runs under
-# qemu-aarch64 against Debian 11's arm64 C library (arm64.sh). Nothing of
-# this machine's own packages is touched.
+# release's real hosts (with-package.sh). In the Debian 11 root, the
+# host-side tests are also built for arm64 with its cross compiler and run
+# under qemu-aarch64 on the arm64 package's modules (arm64-in-root.sh).
+# Then the arm64 package's tool runs under qemu-aarch64 against Debian 11's
+# arm64 C library (arm64.sh). Nothing of this machine's own packages is
+# touched.
 #
 #   bash tests/roots/roots.sh [DIST] [RELEASE...]
 #
@@ -17,7 +20,8 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/ombrel/roots), one folder per release; a
 # root is remade when its package list below changes. /proc, /dev, /dev/shm
 # and /sys are mounted in a mount namespace of this step's own, so nothing
-# stays mounted when it ends or dies. The roots come from the archive
+# stays mounted when it ends or dies; a second run waits for the first in
+# each root. The roots come from the archive
 # debootstrap uses by default, or $OMBREL_DEBIAN_MIRROR. Exits 77, saying
 # so, when a root must be made or updated and the archive cannot be reached.
 set -euo pipefail
@@ -48,10 +52,18 @@ declare -A host_packages=(
   [bullseye]="ardour qtractor muse"
   [trixie]="libfast-float-dev ardour qtractor muse jackd2 jack-example-tools xvfb xauth audacity"
 )
+# Debian 11 also builds the host-side tests for arm64 with its own cross
+# g++ 10 and runs them under its own qemu-aarch64 (arm64-in-root.sh),
+# against its arm64 C library and C++ runtime, installed beside the native
+# ones with lilv, with which a test reads the bundle.
+declare -A arm64_packages=(
+  [bullseye]="g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 liblilv-dev:arm64"
+)
 
 # in_root ROOT COMMAND...: runs COMMAND in the root, in a mount namespace
 # of its own holding the root's /proc, /dev, /dev/shm and /sys, the tree
-# read-only at /ombrel and DIST at /dist.
+# read-only at /ombrel and DIST at /dist. COMMAND does not hold the root's
+# lock (fd 9), so a process it leaves behind cannot keep the next run out.
 in_root() {
   local root=$1
   shift
@@ -71,7 +83,7 @@ in_root() {
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-  ' in_root "$root" "$repo" "$dist" "$@"
+  ' in_root "$root" "$repo" "$dist" "$@" 9>&-
 }
 
 # reachable RELEASE: whether the archive serves RELEASE.
@@ -83,7 +95,8 @@ reachable() {
 # the package list it was made with.
 make_root() {
   local release=$1 root=$cache/$1 wanted stamp
-  wanted=$(tr -s ' \n' '\n' <<<"$build_packages ${host_packages[$release]}" | grep . | sort -u)
+  wanted=$(tr -s ' \n' '\n' <<<"$build_packages ${host_packages[$release]} ${arm64_packages[$release]:-}" |
+    grep . | sort -u)
   stamp=$root/.ombrel-root
   [[ -f $stamp && $(cat "$stamp") == "$wanted" ]] && return 0
   if ! reachable "$release"; then
@@ -97,6 +110,10 @@ make_root() {
     debootstrap --variant=minbase "$release" "$root" "$mirror" >"$cache/$release.log" 2>&1 ||
       { tail -5 "$cache/$release.log" >&2; echo "roots: FAILED: debootstrap $release" >&2; exit 1; }
     touch "$root/.ombrel-base"
+  fi
+  # Packages of another processor need their architecture added first.
+  if grep -q ':arm64$' <<<"$wanted"; then
+    in_root "$root" dpkg --add-architecture arm64
   fi
   echo "roots: installing into the $release root: $(paste -sd' ' <<<"$wanted")"
   in_root "$root" sh -c 'apt-get update -qq && apt-get install -y -qq --no-install-recommends "$@"' sh $wanted \
@@ -121,13 +138,26 @@ tree=$(sha1sum <<<"$repo" | cut -c1-12)
 status=0
 for release in "${releases[@]}"; do
   SECONDS=0
+  # One run at a time in a root: each installs and purges the package there.
+  mkdir -p "$cache"
+  exec 9>"$cache/$release.lock"
+  flock -n 9 || { echo "roots: waiting for another run in the $release root"; flock 9; }
   make_root "$release"
   give_fast_float "$cache/$release"
   echo "roots: the $release root is ready (${SECONDS}s)"
   in_root "$cache/$release" bash /ombrel/tests/roots/in-root.sh "/dist/${deb##*/}" "$tree" ||
     status=1
   echo "roots: $release took ${SECONDS}s"
+  # The host-side tests on the arm64 package's modules, under qemu-aarch64.
+  if [[ -n ${arm64_packages[$release]:-} ]]; then
+    SECONDS=0
+    in_root "$cache/$release" bash /ombrel/tests/roots/arm64-in-root.sh "/dist/${arm64_deb##*/}" "$tree" ||
+      status=1
+    echo "roots: the arm64 host-side tests took ${SECONDS}s"
+  fi
+  exec 9>&-
 done
-# The arm64 package against Debian 11's arm64 C library, under qemu-aarch64.
+# The arm64 package's tool and loads against Debian 11's arm64 C library,
+# under qemu-aarch64.
 bash "$here/arm64.sh" "$arm64_deb" "$deb" || status=1
 ((status == 0)) && echo "roots: passed" || { echo "roots: FAILED" >&2; exit 1; }
