@@ -44,13 +44,13 @@ mirror=${OMBREL_DEBIAN_MIRROR:-$(sed -n 's/^DEF_MIRROR="\(.*\)"$/\1/p' "$(comman
 # libraries the tree builds with (Debian 11 has no fast_float package: see
 # give_fast_float), and the release's real hosts and the programs
 # tests/package/installed.sh runs (Debian 13's jack_lsp and jack_transport
-# are in jack-example-tools).
+# are in jack-example-tools; Audacity runs under Xvfb).
 build_packages="g++ cmake ninja-build pkg-config libgtest-dev libsndfile1-dev libfftw3-dev
   nlohmann-json3-dev lv2-dev liblilv-dev scdoc libjack-jackd2-dev
   file man-db bash-completion lilv-utils sordi"
 declare -A host_packages=(
   [bullseye]="ardour qtractor muse"
-  [trixie]="libfast-float-dev ardour qtractor muse jackd2 jack-example-tools xvfb xauth"
+  [trixie]="libfast-float-dev ardour qtractor muse jackd2 jack-example-tools xvfb xauth audacity"
 )
 # Debian 11 also builds the host-side tests for arm64 with its own cross
 # g++ 10 and runs them under its own qemu-aarch64 (arm64-in-root.sh),

@@ -47,7 +47,8 @@ run_package_tests "$build" "$work/tests"
 # build folder above, where the modules are the installed ones.
 declare -A hosts=(
   [bullseye]="lilv ardour6 ardour6-vst3 ardour6-lv2"
-  [trixie]="lilv ardour ardour-vst3 ardour-lv2 qtractor-clap-render qtractor-vst3-render qtractor-vst3"
+  [trixie]="lilv ardour ardour-vst3 ardour-lv2 qtractor-clap-render qtractor-vst3-render qtractor-vst3
+            audacity audacity-lv2"
 )
 for host in ${hosts[$release]}; do
   if bash "$src/tests/hosts/$host.sh" "$build" >"$work/host.log" 2>&1; then
