@@ -23,21 +23,11 @@ echo "$checks: $(qemu-aarch64 --version | head -1), Debian 11's arm64 glibc $(ve
   "and C++ runtime $(version libstdc++6:arm64), $compiler"
 
 # Only the test programs and what they load: the tool is left out, as g++ 10
-# cannot build it. A configuration that fails is not kept: its cache would
-# hold what it could not find (a compiler) for the next run.
-built=0
-if cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/aarch64-linux-gnu.cmake" \
-     -DCMAKE_BUILD_TYPE=Release -DOMBREL_BUILD_BENCHMARKS=OFF -DOMBREL_BUILD_TOOL=OFF \
-     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >"$work/build.log" 2>&1; then
-  cmake --build "$build" -j6 --target "${package_tests[@]}" >>"$work/build.log" 2>&1 && built=1
-else
-  rm -rf "$build"
-fi
-if ((built == 0)); then
-  grep -m 20 -E 'error|Error' "$work/build.log" >&2 || tail -n 20 "$work/build.log" >&2
-  echo "$checks: FAILED: the host-side tests do not build with $compiler" >&2
-  exit 1
-fi
+# cannot build it.
+build_tree "$build" "$work/build.log" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/aarch64-linux-gnu.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DOMBREL_BUILD_BENCHMARKS=OFF -DOMBREL_BUILD_TOOL=OFF \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -- --target "${package_tests[@]}" ||
+  { echo "$checks: FAILED: the host-side tests do not build with $compiler" >&2; exit 1; }
 
 dpkg-deb -x "$1" "$work/package"
 bind_package "$build" "$work/package"

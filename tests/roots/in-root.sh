@@ -12,6 +12,7 @@
 set -euo pipefail
 deb=$1
 src=/ombrel
+source "$src/tests/roots/package-tests.sh"
 # The build is kept in the root, so a run with the roots kept rebuilds only
 # what changed; one build per tree (TREE names it), as ninja goes by the
 # files' times and another tree's older files would not be rebuilt.
@@ -27,19 +28,7 @@ dpkg --compare-versions "$(g++ -dumpversion)" ge 11 || tool=OFF
 # The modules built here are not the ones tested (with-package.sh binds the
 # installed ones over them), but their link against this release's glibc
 # must still pass the floor check.
-# A configuration that fails is not kept: its cache would hold what it could
-# not find for the next run.
-built=0
-if cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBREL_BUILD_BENCHMARKS=OFF \
-     -DOMBREL_BUILD_TOOL=$tool >"$log" 2>&1; then
-  cmake --build "$build" -j6 >>"$log" 2>&1 && built=1
-else
-  rm -rf "$build"
-fi
-if ((built == 0)); then
-  grep -m 20 -E 'error|Error' "$log" >&2 || tail -n 20 "$log" >&2
-  echo "roots: $release: FAILED: the tree does not build with $compiler" >&2
-  exit 1
-fi
+build_tree "$build" "$log" -DCMAKE_BUILD_TYPE=Release -DOMBREL_BUILD_BENCHMARKS=OFF -DOMBREL_BUILD_TOOL=$tool -- ||
+  { echo "roots: $release: FAILED: the tree does not build with $compiler" >&2; exit 1; }
 bash "$src/tests/package/installed.sh" "$(dirname "$deb")" "$build" \
   bash "$src/tests/roots/with-package.sh" "$build"

@@ -1,6 +1,25 @@
-# Sourced by with-package.sh and arm64-in-root.sh, inside a Debian root,
-# after scripts/problems.sh: the host-side tests of a build, run on a
-# package's files in place of the built ones.
+# Sourced inside a Debian root by in-root.sh, with-package.sh and
+# arm64-in-root.sh (the last two after scripts/problems.sh): the tree's
+# build, kept in the root, and its host-side tests, run on a package's files
+# in place of the built ones.
+#
+# build_tree BUILD LOG CONFIGURE_OPTION... -- BUILD_OPTION...: configures
+# the tree in BUILD and builds it, its output in LOG; on failure shows the
+# first errors and returns 1. A configuration that fails is not kept: its
+# cache would hold what it could not find (a compiler) for the next run.
+build_tree() {
+  local build=$1 log=$2 configure=()
+  shift 2
+  while [[ $1 != -- ]]; do configure+=("$1"); shift; done
+  shift
+  if ! cmake -S /ombrel -B "$build" -G Ninja "${configure[@]}" >"$log" 2>&1; then
+    rm -rf "$build"
+  elif cmake --build "$build" -j6 "$@" >>"$log" 2>&1; then
+    return 0
+  fi
+  grep -m 20 -E 'error|Error' "$log" >&2 || tail -n 20 "$log" >&2
+  return 1
+}
 #
 # bind_package BUILD PREFIX: binds each file of the package, installed
 # under PREFIX (empty for the installed package, or the folder a .deb was
