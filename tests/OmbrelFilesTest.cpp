@@ -71,10 +71,7 @@ protected:
                 FAIL() << why;
             GTEST_SKIP() << why;
         }
-        fs::create_directory(folder / "bin");
-        fs::copy_file(OMBREL_TOOL_PATH, folder / "bin" / "ombrel");
-        fs::copy_file(OMBREL_MODULE_PATH, folder / "bin" / "OmbrelDemo.so");
-        fs::permissions(folder.path(), fs::perms(0755));
+        tool = unprivilegedToolIn(folder.path());
         writeSound(folder / "in.wav", {2, 44100, kFloatWav, std::vector<float>(2000, 0.25f)});
         own(folder.path());
         own(folder / "in.wav");
@@ -101,10 +98,11 @@ protected:
         std::vector<std::string> words = {"render", "in.wav", out, "--quiet"};
         words.insert(words.end(), extra.begin(), extra.end());
         return runOmbrel(words, {.folder = folder.path(),
-                                 .tool = folder / "bin" / "ombrel",
+                                 .tool = tool,
                                  .unprivileged = true});
     }
     ScratchFolder folder;
+    fs::path tool;
 };
 
 // A file the user could not open for writing is refused in one line before

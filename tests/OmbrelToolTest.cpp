@@ -551,7 +551,8 @@ TEST(Demo, ChecksItsFolderFirstAndLeavesNothingWhenItFails)
 {
     if (const std::string missing = unprivilegedUnavailable(); !missing.empty())
         GTEST_SKIP() << missing;
-    const ScratchFolder folder;
+    const ScratchFolder folder, bin;
+    const std::string tool = unprivilegedToolIn(bin.path());
     std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
                                                     std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
@@ -578,7 +579,8 @@ TEST(Demo, ChecksItsFolderFirstAndLeavesNothingWhenItFails)
         }
         const ToolRun run = runOmbrel(
             {"demo", folder / c.folder},
-            ToolLaunch{.ignoredSignals = c.fileSizeLimit ? "XFSZ" : "",
+            ToolLaunch{.tool = tool,
+                       .ignoredSignals = c.fileSizeLimit ? "XFSZ" : "",
                        .unprivileged = !c.fileSizeLimit});
         setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_EQ(run.status, 1);

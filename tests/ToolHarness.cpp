@@ -44,6 +44,15 @@ std::string unprivilegedUnavailable()
     return {};
 }
 
+std::filesystem::path unprivilegedToolIn(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directory(folder / "bin");
+    std::filesystem::copy_file(OMBREL_TOOL_PATH, folder / "bin" / "ombrel");
+    std::filesystem::copy_file(OMBREL_MODULE_PATH, folder / "bin" / "OmbrelDemo.so");
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    return folder / "bin" / "ombrel";
+}
+
 ToolRun runOmbrel(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
 {
     return runOmbrel(arguments, ToolLaunch{.folder = folder});

@@ -40,6 +40,12 @@ struct TestUser {
 TestUser unprivilegedUser();
 // Why runs as that user cannot be made here, or empty if they can.
 std::string unprivilegedUnavailable();
+// Copies the built tool and its module into FOLDER/bin, opens FOLDER to
+// every user and returns the tool's copy, which that user can run whatever
+// the rights of the folders above the build (a checkout only its owner may
+// enter). Under an emulator this matters even where the kernel's exec gets
+// through: the emulator opens the program as that user.
+std::filesystem::path unprivilegedToolIn(const std::filesystem::path& folder);
 
 // A third-party module from a Debian package; tests skip without it, but
 // not in CI, where scripts/install-deps.sh --tests has installed it.
